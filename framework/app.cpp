@@ -1,0 +1,220 @@
+#include "framework/app.h"
+
+#include <cstdio>
+#include <exception>
+#include <future>
+
+#include <unistd.h>
+
+#include "framework/app_shared.h"
+
+namespace fw {
+namespace {
+
+// Fulfils its promise when the closure that owns it is destroyed without having run.
+struct LoopCall {
+  std::function<void()> fn;
+  std::promise<platform::Status> done;
+  bool answered = false;
+
+  void run() {
+    answered = true;
+    try {
+      fn();
+      done.set_value(platform::ok_status());
+    } catch (const std::exception& e) {
+      done.set_value(platform::Error{std::string("loop closure failed: ") + e.what()});
+    } catch (...) {
+      done.set_value(platform::Error{"loop closure failed"});
+    }
+  }
+  ~LoopCall() {
+    if (!answered) done.set_value(platform::Error{"the event loop has stopped"});
+  }
+};
+
+}  // namespace
+
+platform::Status AppShared::run_on_loop(std::function<void()> fn) {
+  if (backend->on_loop_thread()) {
+    LoopCall call{std::move(fn), {}, false};
+    auto future = call.done.get_future();
+    call.run();
+    return future.get();
+  }
+  auto call = std::make_shared<LoopCall>();
+  call->fn = std::move(fn);
+  auto future = call->done.get_future();
+  backend->post([call]() mutable {
+    call->run();
+    call.reset();
+  });
+  call.reset();
+  return future.get();
+}
+
+void AppShared::window_destroyed(const std::shared_ptr<WindowRecord>& record) {
+  record->alive = false;
+  bool none_left = false;
+  {
+    std::lock_guard lock(windows_mutex);
+    auto it = windows.find(record->label);
+    if (it != windows.end() && it->second == record) windows.erase(it);
+    none_left = windows.empty();
+  }
+  // The native object is being torn down by the toolkit; release it after this callback.
+  backend->post([record] { record->native.reset(); });
+  if (none_left) backend->quit_loop();
+}
+
+// ---- Window ----
+
+const std::string& Window::label() const { return record_->label; }
+bool Window::is_alive() const { return record_->alive; }
+
+template <class R>
+platform::Result<R> Window::with_native(
+    std::function<platform::Result<R>(NativeWindow&)> op) const {
+  std::optional<platform::Result<R>> out;
+  auto record = record_;
+  platform::Status status = record->app->run_on_loop([&] {
+    if (!record->alive || !record->native) {
+      out.emplace(platform::Error{"window not found"});
+    } else {
+      out.emplace(op(*record->native));
+    }
+  });
+  if (!status) return platform::Error{status.error()};
+  return std::move(*out);
+}
+
+platform::Status Window::show() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.show(); });
+}
+platform::Status Window::hide() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.hide(); });
+}
+platform::Status Window::set_focus() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.set_focus(); });
+}
+platform::Result<bool> Window::is_visible() const {
+  return with_native<bool>(
+      [](NativeWindow& w) -> platform::Result<bool> { return w.is_visible(); });
+}
+platform::Result<bool> Window::is_maximized() const {
+  return with_native<bool>(
+      [](NativeWindow& w) -> platform::Result<bool> { return w.is_maximized(); });
+}
+std::optional<std::string> Window::current_url() const {
+  auto url = with_native<std::optional<std::string>>(
+      [](NativeWindow& w) -> platform::Result<std::optional<std::string>> {
+        return w.current_url();
+      });
+  return url ? *url : std::nullopt;
+}
+platform::Status Window::close() const {
+  return with_native<platform::Unit>([](NativeWindow& w) -> platform::Status {
+    w.close();
+    return platform::ok_status();
+  });
+}
+
+// ---- App ----
+
+const Context& App::context() const { return shared_->context; }
+ManagedState& App::state() const { return shared_->state; }
+bool App::on_loop_thread() const { return shared_->backend->on_loop_thread(); }
+
+platform::Status App::run_on_loop_erased(std::function<void()> fn) const {
+  return shared_->run_on_loop(std::move(fn));
+}
+
+void App::post(std::function<void()> fn) const { shared_->backend->post(std::move(fn)); }
+
+platform::Result<Window> App::create_window(WindowConfig config) const {
+  if (!on_loop_thread()) return platform::Error{"windows are created on the event-loop thread"};
+  {
+    std::lock_guard lock(shared_->windows_mutex);
+    if (shared_->windows.count(config.label) != 0) {
+      return platform::Error{"a window with label `" + config.label + "` already exists"};
+    }
+  }
+  auto record = std::make_shared<WindowRecord>();
+  record->label = config.label;
+  record->app = shared_.get();
+  std::weak_ptr<WindowRecord> weak = record;
+  AppShared* shared = shared_.get();
+  WindowEvents events;
+  events.destroyed = [shared, weak] {
+    if (auto r = weak.lock()) shared->window_destroyed(r);
+  };
+  auto native = shared_->backend->create_window(config, std::move(events));
+  if (!native) return platform::Error{native.error()};
+  record->native = std::move(native.value());
+  {
+    std::lock_guard lock(shared_->windows_mutex);
+    shared_->windows.emplace(record->label, record);
+  }
+  return Window(record);
+}
+
+std::optional<Window> App::window(std::string_view label) const {
+  std::lock_guard lock(shared_->windows_mutex);
+  auto it = shared_->windows.find(label);
+  if (it == shared_->windows.end()) return std::nullopt;
+  return Window(it->second);
+}
+
+std::vector<Window> App::windows() const {
+  std::lock_guard lock(shared_->windows_mutex);
+  std::vector<Window> out;
+  out.reserve(shared_->windows.size());
+  for (const auto& [label, record] : shared_->windows) out.push_back(Window(record));
+  return out;
+}
+
+void App::exit(int code) const {
+  shared_->exit_code = code;
+  shared_->backend->quit_loop();
+}
+
+void App::run() const {
+  if (shared_->setup) {
+    platform::Status status = shared_->setup(*this);
+    if (!status) {
+      std::fprintf(stderr, "failed to setup app: %s\n", status.error().c_str());
+      std::fflush(stderr);
+      std::abort();
+    }
+  }
+  shared_->backend->run_loop();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Worker and watcher threads may still run: leave without static destructors.
+  ::_exit(shared_->exit_code.load());
+}
+
+// ---- Builder ----
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::trust_certificate(std::string pem, std::vector<std::string> hosts) {
+  backend_options_.trusted_certificate_pem = std::move(pem);
+  backend_options_.trusted_hosts = std::move(hosts);
+  return *this;
+}
+
+platform::Result<App> Builder::build(Context context) {
+  auto shared = std::make_shared<AppShared>();
+  shared->context = std::move(context);
+  shared->backend = make_gtk_backend();
+  shared->setup = std::move(setup_);
+  platform::Status status = shared->backend->init(shared->context, backend_options_);
+  if (!status) return platform::Error{status.error()};
+  return App(std::move(shared));
+}
+
+}  // namespace fw

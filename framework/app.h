@@ -1,0 +1,124 @@
+// The application: context, managed state, windows and the event loop.
+#pragma once
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "framework/backend.h"
+#include "framework/context.h"
+#include "framework/managed_state.h"
+#include "framework/window_config.h"
+#include "platform/result.h"
+
+namespace fw {
+
+struct AppShared;
+struct WindowRecord;
+
+// A handle of a webview window; cheap to copy and usable from any thread. Its
+// operations run on the loop thread (at once when called there).
+class Window {
+ public:
+  const std::string& label() const;
+  bool is_alive() const;
+
+  platform::Status show() const;
+  platform::Status hide() const;
+  platform::Status set_focus() const;
+  platform::Result<bool> is_visible() const;
+  platform::Result<bool> is_maximized() const;
+  // The webview's current top-level address; nullopt when it has none or the window is gone.
+  std::optional<std::string> current_url() const;
+  platform::Status close() const;
+
+ private:
+  friend struct AppShared;
+  friend class App;
+  explicit Window(std::shared_ptr<WindowRecord> record) : record_(std::move(record)) {}
+  template <class R>
+  platform::Result<R> with_native(std::function<platform::Result<R>(NativeWindow&)> op) const;
+
+  std::shared_ptr<WindowRecord> record_;
+};
+
+class App {
+ public:
+  const Context& context() const;
+
+  template <class T, class... Args>
+  bool manage(Args&&... args) const {
+    return state().manage<T>(std::forward<Args>(args)...);
+  }
+  template <class T>
+  T* try_state() const {
+    return state().get<T>();
+  }
+
+  // Loop thread only (from the setup hook, an inline command or run_on_loop).
+  platform::Result<Window> create_window(WindowConfig config) const;
+  std::optional<Window> window(std::string_view label) const;
+  std::vector<Window> windows() const;
+
+  bool on_loop_thread() const;
+  // Runs `fn` on the loop thread and hands back its result: at once when called on
+  // the loop thread, else queued and awaited. An error when the loop is gone.
+  template <class F>
+  auto run_on_loop(F&& fn) const;
+  // Queues `fn` onto the loop without waiting.
+  void post(std::function<void()> fn) const;
+
+  // Ends the event loop; the process then exits with `code`. Any thread.
+  void exit(int code) const;
+
+  // Runs the setup hook, then the event loop until it ends, then exits the
+  // process with the loop's exit code. Main thread only.
+  [[noreturn]] void run() const;
+
+ private:
+  friend class Builder;
+  friend class Window;
+  explicit App(std::shared_ptr<AppShared> shared) : shared_(std::move(shared)) {}
+  ManagedState& state() const;
+  platform::Status run_on_loop_erased(std::function<void()> fn) const;
+
+  std::shared_ptr<AppShared> shared_;
+};
+
+using SetupHook = std::function<platform::Status(const App&)>;
+
+class Builder {
+ public:
+  Builder& setup(SetupHook hook);
+  // Test builds only: trust this PEM certificate for every host, besides the system store.
+  Builder& trust_certificate(std::string pem, std::vector<std::string> hosts);
+  // Opens the display and prepares the engine; the app is ready to run.
+  platform::Result<App> build(Context context);
+
+ private:
+  SetupHook setup_;
+  BackendOptions backend_options_;
+};
+
+template <class F>
+auto App::run_on_loop(F&& fn) const {
+  using R = std::invoke_result_t<F>;
+  using Value = std::conditional_t<std::is_void_v<R>, platform::Unit, R>;
+  auto result = std::make_shared<std::optional<Value>>();
+  platform::Status status = run_on_loop_erased([&fn, result] {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      result->emplace();
+    } else {
+      result->emplace(fn());
+    }
+  });
+  if (!status) return platform::Result<Value>(platform::Error{status.error()});
+  return platform::Result<Value>(std::move(**result));
+}
+
+}  // namespace fw

@@ -1,0 +1,53 @@
+// A GTK toplevel that owns one WebKit webview.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/backend.h"
+#include "framework/gtk/gobject_ptr.h"
+
+namespace fw::gtk {
+
+struct EngineSetup;
+
+class GtkWebviewWindow final : public NativeWindow {
+ public:
+  static platform::Result<std::unique_ptr<NativeWindow>> create(const EngineSetup& engine,
+                                                                const WindowConfig& config,
+                                                                WindowEvents events);
+  ~GtkWebviewWindow() override;
+
+  platform::Status show() override;
+  platform::Status hide() override;
+  platform::Status set_focus() override;
+  bool is_visible() const override;
+  bool is_maximized() const override;
+  std::optional<std::string> current_url() const override;
+  void close() override;
+
+ private:
+  GtkWebviewWindow(const EngineSetup& engine, WindowEvents events);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_tls_error(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
+                               GTlsCertificateFlags errors, gpointer self);
+
+  const EngineSetup& engine_;
+  WindowEvents events_;
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* webview_ = nullptr;
+};
+
+// Engine-wide objects shared by every window.
+struct EngineSetup {
+  WebKitWebContext* context = nullptr;
+  GObjectPtr<GTlsCertificate> trusted_certificate;  // test builds only
+  std::vector<std::string> page_api_scripts;
+};
+
+// The URI the webview loads for a window address.
+std::string window_uri(const WindowAddress& address);
+
+inline constexpr const char* kAssetScheme = "app";
+
+}  // namespace fw::gtk

@@ -1,0 +1,271 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/program_path.h"
+#include "platform/unique_fd.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// A command made ready for exec: the resolved file and a NULL-terminated argv that points
+// into the command's strings (which outlive every use of it).
+struct Prepared {
+  std::string path;
+  std::vector<char*> argv;
+};
+
+Result<Prepared> prepare(const Command& command) {
+  if (command.argv.empty()) return Error{"empty argument vector"};
+  Prepared prepared;
+  for (const std::string& argument : command.argv) {
+    if (argument.find('\0') != std::string::npos) {
+      return Error{"argument contains a NUL character"};
+    }
+    prepared.argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  prepared.argv.push_back(nullptr);
+  const char* path_variable = std::getenv("PATH");
+  auto path = find_program(command.argv[0], path_variable != nullptr
+                                                ? std::optional<std::string_view>(path_variable)
+                                                : std::nullopt);
+  if (!path) return Error{path.error()};
+  prepared.path = std::move(path.value());
+  return prepared;
+}
+
+// Moves a descriptor to 3 or above, so that placing the child's stdio cannot overwrite it.
+Status move_above_stdio(UniqueFd& fd) {
+  if (fd.get() > STDERR_FILENO) return ok_status();
+  const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (moved < 0) return Error{errno_text(errno)};
+  fd.reset(moved);
+  return ok_status();
+}
+
+Result<std::array<UniqueFd, 2>> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Error{errno_text(errno)};
+  std::array<UniqueFd, 2> ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  for (UniqueFd& end : ends) {
+    if (auto moved = move_above_stdio(end); !moved) return Error{moved.error()};
+  }
+  return ends;
+}
+
+Result<int> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Error{errno_text(errno)};
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+// posix_spawn with the given stdio plan; every descriptor from 3 up is closed in the child,
+// the signal mask is emptied and every signal disposition is back to its default.
+class SpawnPlan {
+ public:
+  SpawnPlan() {
+    note(::posix_spawn_file_actions_init(&actions_));
+    note(::posix_spawnattr_init(&attributes_));
+    sigset_t signals;
+    sigemptyset(&signals);
+    note(::posix_spawnattr_setsigmask(&attributes_, &signals));
+    sigfillset(&signals);
+    note(::posix_spawnattr_setsigdefault(&attributes_, &signals));
+    note(::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  }
+  SpawnPlan(const SpawnPlan&) = delete;
+  SpawnPlan& operator=(const SpawnPlan&) = delete;
+  ~SpawnPlan() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+
+  void open_null(int target, int flags) {
+    note(::posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0));
+  }
+  void dup_to(int fd, int target) {
+    note(::posix_spawn_file_actions_adddup2(&actions_, fd, target));
+  }
+
+  Result<pid_t> spawn(Prepared& prepared) {
+    note(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
+    if (setup_error_ != 0) return Error{errno_text(setup_error_)};
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, prepared.path.c_str(), &actions_, &attributes_,
+                                    prepared.argv.data(), environ);
+    if (error != 0) return Error{errno_text(error)};
+    return pid;
+  }
+
+ private:
+  // Keeps the first failure of the set-up calls (ENOMEM at most), reported by spawn().
+  void note(int error) {
+    if (setup_error_ == 0) setup_error_ = error;
+  }
+
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  int setup_error_ = 0;
+};
+
+void write_errno(int fd, int error) {
+  while (::write(fd, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+}
+
+// Runs in the first child of start_detached, where only async-signal-safe calls are allowed.
+// It starts a new session and the grandchild, then exits at once so that the grandchild is
+// adopted by init (or the nearest subreaper). The grandchild reports a failed exec as an errno
+// value through `report`, which closes by itself on a successful exec.
+[[noreturn]] void run_detach_child(const char* path, char* const* argv, char* const* envp,
+                                   int null_fd, int report) {
+  ::setsid();
+  const pid_t pid = ::_Fork();
+  if (pid < 0) {
+    write_errno(report, errno);
+    ::_exit(1);
+  }
+  if (pid > 0) ::_exit(0);
+
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
+    while (::dup2(null_fd, target) < 0) {
+      if (errno != EINTR && errno != EBUSY) {
+        write_errno(report, errno);
+        ::_exit(127);
+      }
+    }
+  }
+  // Everything else the parent had open closes at exec; `report` stays open until then.
+  ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  sigset_t signals;
+  sigemptyset(&signals);
+  ::sigprocmask(SIG_SETMASK, &signals, nullptr);
+  ::execve(path, argv, envp);
+  write_errno(report, errno);
+  ::_exit(127);
+}
+
+class SystemProcessStarter final : public ProcessStarter {
+ public:
+  Result<CapturedOutput> run_capture_stdout(const Command& command) override {
+    auto prepared = prepare(command);
+    if (!prepared) return Error{prepared.error()};
+    auto pipe = make_pipe();
+    if (!pipe) return Error{pipe.error()};
+    auto& [read_end, write_end] = pipe.value();
+
+    SpawnPlan plan;
+    plan.open_null(STDIN_FILENO, O_RDONLY);
+    plan.dup_to(write_end.get(), STDOUT_FILENO);
+    auto pid = plan.spawn(prepared.value());
+    write_end.reset();
+    if (!pid) return Error{pid.error()};
+
+    CapturedOutput captured;
+    std::optional<Error> read_error;
+    std::array<char, 65536> buffer;
+    while (true) {
+      const ssize_t count = ::read(read_end.get(), buffer.data(), buffer.size());
+      if (count > 0) {
+        captured.standard_output.append(buffer.data(), static_cast<std::size_t>(count));
+      } else if (count == 0) {
+        break;
+      } else if (errno != EINTR) {
+        read_error = Error{errno_text(errno)};
+        break;
+      }
+    }
+    // Closing first means a child still writing gets EPIPE instead of blocking our wait.
+    read_end.reset();
+    auto exit_code = wait_for(pid.value());
+    if (read_error) return *read_error;
+    if (!exit_code) return Error{exit_code.error()};
+    captured.exit_code = exit_code.value();
+    return captured;
+  }
+
+  Result<int> run_wait(const Command& command) override {
+    auto prepared = prepare(command);
+    if (!prepared) return Error{prepared.error()};
+    SpawnPlan plan;
+    plan.open_null(STDIN_FILENO, O_RDONLY);
+    plan.open_null(STDOUT_FILENO, O_WRONLY);
+    plan.open_null(STDERR_FILENO, O_WRONLY);
+    auto pid = plan.spawn(prepared.value());
+    if (!pid) return Error{pid.error()};
+    return wait_for(pid.value());
+  }
+
+  Status start_detached(const Command& command) override {
+    auto prepared = prepare(command);
+    if (!prepared) return Error{prepared.error()};
+    UniqueFd null_fd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!null_fd.valid()) return Error{errno_text(errno)};
+    if (auto moved = move_above_stdio(null_fd); !moved) return moved;
+    auto pipe = make_pipe();
+    if (!pipe) return Error{pipe.error()};
+    auto& [read_end, write_end] = pipe.value();
+
+    // _Fork runs no atfork handlers: the child makes only async-signal-safe calls. Signals
+    // stay blocked across it, so that no handler of ours runs in the child before the
+    // grandchild has reset the dispositions.
+    sigset_t all_signals;
+    sigset_t previous;
+    sigfillset(&all_signals);
+    ::pthread_sigmask(SIG_SETMASK, &all_signals, &previous);
+    const pid_t child = ::_Fork();
+    if (child == 0) {
+      run_detach_child(prepared->path.c_str(), prepared->argv.data(), environ, null_fd.get(),
+                       write_end.get());
+    }
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    write_end.reset();
+    if (child < 0) return Error{errno_text(fork_error)};
+
+    auto child_status = wait_for(child);
+    int exec_error = 0;
+    std::size_t received = 0;
+    while (received < sizeof exec_error) {
+      const ssize_t count = ::read(read_end.get(), reinterpret_cast<char*>(&exec_error) + received,
+                                   sizeof exec_error - received);
+      if (count > 0) {
+        received += static_cast<std::size_t>(count);
+      } else if (count == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    if (received == sizeof exec_error) return Error{errno_text(exec_error)};
+    if (!child_status) return Error{child_status.error()};
+    return ok_status();
+  }
+};
+
+}  // namespace
+
+ProcessStarter& system_process_starter() {
+  static SystemProcessStarter starter;
+  return starter;
+}
+
+}  // namespace platform

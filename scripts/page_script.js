@@ -1,0 +1,1 @@
+// Page script of the panel window: injected after the boot globals, before the page's own scripts.

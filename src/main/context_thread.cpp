@@ -1,0 +1,61 @@
+#include "src/main/context_thread.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+namespace tamzo {
+namespace {
+
+struct Job {
+  const std::function<ApplicationContext()>* builder;
+  std::optional<platform::Result<ApplicationContext>> result;
+};
+
+void* run_job(void* data) {
+  auto* job = static_cast<Job*>(data);
+  try {
+    job->result.emplace((*job->builder)());
+  } catch (const std::exception& e) {
+    job->result.emplace(platform::Error{e.what()});
+  } catch (...) {
+    job->result.emplace(platform::Error{"unknown failure"});
+  }
+  return nullptr;
+}
+
+[[noreturn]] void abort_no_thread() {
+  std::fputs("unable to create thread with 8MiB stack\n", stderr);
+  std::abort();
+}
+
+}  // namespace
+
+platform::Result<ApplicationContext> build_context_on_thread(
+    const std::function<ApplicationContext()>& builder) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) abort_no_thread();
+  if (pthread_attr_setstacksize(&attributes, kContextThreadStack) != 0) abort_no_thread();
+  Job job{&builder, std::nullopt};
+  pthread_t thread;
+  int started = pthread_create(&thread, &attributes, run_job, &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) abort_no_thread();
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+ApplicationContext build_context_or_exit(const std::function<ApplicationContext()>& builder) {
+  auto context = build_context_on_thread(builder);
+  if (!context) {
+    std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
+                 context.error().c_str());
+    std::exit(101);
+  }
+  return std::move(context.value());
+}
+
+}  // namespace tamzo

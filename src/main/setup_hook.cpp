@@ -1,0 +1,56 @@
+#include "src/main/setup_hook.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "scripts/page_script.h"
+#include "src/main/addresses.h"
+#include "src/main/boot_language.h"
+#include "src/main/page_script_compose.h"
+
+namespace tamzo {
+
+fw::WindowAddress main_window_address(const std::string& text) {
+  if (!is_web_address_text(text)) return fw::AppPage{"index.html"};
+  auto parsed = url::parse(text);
+  if (!parsed) {
+    std::fputs("invalid start address\n", stderr);
+    std::abort();
+  }
+  return *parsed;
+}
+
+fw::WindowConfig main_window_config(const SetupCapture& capture, fw::WindowAddress address,
+                                    std::string initialization_script) {
+  fw::WindowConfig config;
+  config.label = "main";
+  config.title = capture.window_title;
+  config.address = std::move(address);
+  config.width = 1280;
+  config.height = 800;
+  config.min_width = 480;
+  config.min_height = 360;
+  config.maximized = true;
+  config.visible = true;
+  config.initialization_script = std::move(initialization_script);
+  return config;
+}
+
+platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
+                            platform::ProcessStarter& processes) {
+  const std::string& open_text = capture.start_address;
+  fw::WindowAddress address = main_window_address(open_text);
+
+  const fw::Config& config = app.context().config;
+  std::string boot_language = read_boot_language(
+      BootLanguageKeys{config.manufacturer, config.identifier, config.product_name}, processes);
+
+  std::string script =
+      compose_page_script(capture.start_address, boot_language, scripts::page_script());
+  auto window =
+      app.create_window(main_window_config(capture, std::move(address), std::move(script)));
+  if (!window) return platform::Error{window.error()};
+  return platform::ok_status();
+}
+
+}  // namespace tamzo
