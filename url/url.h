@@ -1,4 +1,4 @@
-// WHATWG URL: parsing and serialisation (https://url.spec.whatwg.org/).
+// URL parsing and serialisation as the WHATWG URL Standard defines them.
 #pragma once
 
 #include <cstdint>
@@ -43,17 +43,17 @@ class Url {
   friend std::optional<Url> parse(std::string_view input, const Url* base);
   friend class UrlBuilder;
 
-  // The href and the offsets of its components (the ada/"url aggregator" layout).
+  // The href and the offsets of its components within it.
   std::string href_;
-  std::uint32_t scheme_end_ = 0;       // index of ':'
+  std::uint32_t scheme_end_ = 0;  // index of ':'
   std::uint32_t username_begin_ = 0;
   std::uint32_t username_end_ = 0;
-  std::uint32_t password_end_ = 0;     // index past the password (before '@')
+  std::uint32_t password_end_ = 0;  // index past the password (before '@')
   std::uint32_t host_begin_ = 0;
   std::uint32_t host_end_ = 0;
   std::uint32_t path_begin_ = 0;
-  std::uint32_t query_begin_ = 0;      // index of '?' or path end
-  std::uint32_t fragment_begin_ = 0;   // index of '#' or href size
+  std::uint32_t query_begin_ = 0;     // index of '?' or path end
+  std::uint32_t fragment_begin_ = 0;  // index of '#' or href size
   std::optional<std::uint16_t> port_;
   bool has_host_ = false;
   bool has_query_ = false;
