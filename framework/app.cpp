@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include "framework/app_shared.h"
+#include "framework/ipc/channel.h"
+#include "framework/runtime/runtime.h"
+#include "platform/random.h"
 
 namespace fw {
 namespace {
@@ -67,6 +70,29 @@ void AppShared::window_destroyed(const std::shared_ptr<WindowRecord>& record) {
   if (none_left) backend->quit_loop();
 }
 
+void AppShared::page_message(const std::shared_ptr<WindowRecord>& record, std::string_view text,
+                             Responder responder) {
+  std::optional<std::string> page_url;
+  if (record->native) page_url = record->native->current_url();
+  ChannelSetup channel{invoke_key, &context.access_control, &invoke_handler};
+  std::optional<std::string_view> url;
+  if (page_url) url = *page_url;
+  handle_page_message(App(shared_from_this()), channel, Window(record), url, text,
+                      std::move(responder));
+}
+
+void AppShared::deliver_event(const std::shared_ptr<WindowRecord>& record, std::string_view event,
+                              const nlohmann::json& payload,
+                              const std::vector<std::uint64_t>& handlers) {
+  if (!record->native) return;
+  auto literal = [](const nlohmann::json& value) {
+    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  };
+  record->native->evaluate_script("window.__desktopShellIpc&&window.__desktopShellIpc.__event(" +
+                                  literal(std::string(event)) + "," + literal(payload) + "," +
+                                  literal(handlers) + ");");
+}
+
 // ---- Window ----
 
 const std::string& Window::label() const { return record_->label; }
@@ -96,6 +122,12 @@ platform::Status Window::hide() const {
 }
 platform::Status Window::set_focus() const {
   return with_native<platform::Unit>([](NativeWindow& w) { return w.set_focus(); });
+}
+platform::Status Window::evaluate_script(std::string script) const {
+  return with_native<platform::Unit>([&](NativeWindow& w) -> platform::Status {
+    w.evaluate_script(script);
+    return platform::ok_status();
+  });
 }
 platform::Result<bool> Window::is_visible() const {
   return with_native<bool>(
@@ -146,7 +178,16 @@ platform::Result<Window> App::create_window(WindowConfig config) const {
   AppShared* shared = shared_.get();
   WindowEvents events;
   events.destroyed = [shared, weak] {
-    if (auto r = weak.lock()) shared->window_destroyed(r);
+    if (auto r = weak.lock()) {
+      shared->listeners.forget_window(r->label);
+      shared->window_destroyed(r);
+    }
+  };
+  events.ipc_message = [shared, weak](std::string_view text, Responder responder) {
+    if (auto r = weak.lock()) shared->page_message(r, text, std::move(responder));
+  };
+  events.page_committed = [shared, weak] {
+    if (auto r = weak.lock()) shared->listeners.forget_window(r->label);
   };
   auto native = shared_->backend->create_window(config, std::move(events));
   if (!native) return platform::Error{native.error()};
@@ -171,6 +212,55 @@ std::vector<Window> App::windows() const {
   out.reserve(shared_->windows.size());
   for (const auto& [label, record] : shared_->windows) out.push_back(Window(record));
   return out;
+}
+
+EventListeners& App::event_listeners() const { return shared_->listeners; }
+
+void App::emit(std::string_view event, const nlohmann::json& payload) const {
+  auto targets = shared_->listeners.targets(event);
+  if (targets.empty()) return;
+  auto shared = shared_;
+  auto deliver = [shared, event = std::string(event), payload, targets] {
+    for (const auto& target : targets) {
+      std::shared_ptr<WindowRecord> record;
+      {
+        std::lock_guard lock(shared->windows_mutex);
+        auto it = shared->windows.find(target.window);
+        if (it != shared->windows.end()) record = it->second;
+      }
+      if (record) shared->deliver_event(record, event, payload, target.handlers);
+    }
+  };
+  if (on_loop_thread()) {
+    deliver();
+  } else {
+    post(std::move(deliver));
+  }
+}
+
+platform::Status App::emit_to(std::string_view label, std::string_view event,
+                              const nlohmann::json& payload) const {
+  auto target = window(label);
+  if (!target) return platform::Error{"window not found"};
+  auto targets = shared_->listeners.targets(event, label);
+  if (targets.empty()) return platform::ok_status();
+  auto record = target->record_;
+  auto shared = shared_;
+  auto handlers = targets.front().handlers;
+  auto deliver = [shared, record, event = std::string(event), payload, handlers] {
+    shared->deliver_event(record, event, payload, handlers);
+  };
+  if (on_loop_thread()) {
+    deliver();
+  } else {
+    post(std::move(deliver));
+  }
+  return platform::ok_status();
+}
+
+Runtime& App::runtime() const {
+  std::call_once(shared_->runtime_once, [&] { shared_->runtime = std::make_unique<Runtime>(); });
+  return *shared_->runtime;
 }
 
 void App::exit(int code) const {
@@ -201,6 +291,11 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  invoke_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::trust_certificate(std::string pem, std::vector<std::string> hosts) {
   backend_options_.trusted_certificate_pem = std::move(pem);
   backend_options_.trusted_hosts = std::move(hosts);
@@ -212,6 +307,17 @@ platform::Result<App> Builder::build(Context context) {
   shared->context = std::move(context);
   shared->backend = make_gtk_backend();
   shared->setup = std::move(setup_);
+  shared->invoke_handler = std::move(invoke_handler_);
+  shared->invoke_key = platform::random_hex(16);
+  constexpr std::string_view kKeySlot = "__DESKTOP_SHELL_INVOKE_KEY__";
+  for (std::string_view source : shared->context.page_api_scripts) {
+    std::string script(source);
+    for (std::size_t at = script.find(kKeySlot); at != std::string::npos;
+         at = script.find(kKeySlot, at)) {
+      script.replace(at, kKeySlot.size(), shared->invoke_key);
+    }
+    backend_options_.page_api_scripts.push_back(std::move(script));
+  }
   platform::Status status = shared->backend->init(shared->context, backend_options_);
   if (!status) return platform::Error{status.error()};
   return App(std::move(shared));

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/backend.h"
 #include "framework/context.h"
 #include "framework/managed_state.h"
@@ -19,6 +21,10 @@ namespace fw {
 
 struct AppShared;
 struct WindowRecord;
+class EventListeners;
+class Runtime;
+struct Invoke;
+using InvokeHandler = std::function<bool(Invoke)>;
 
 // A handle of a webview window; cheap to copy and usable from any thread. Its
 // operations run on the loop thread (at once when called there).
@@ -30,6 +36,8 @@ class Window {
   platform::Status show() const;
   platform::Status hide() const;
   platform::Status set_focus() const;
+  // Runs a script in the window's top-level document; nothing is returned.
+  platform::Status evaluate_script(std::string script) const;
   platform::Result<bool> is_visible() const;
   platform::Result<bool> is_maximized() const;
   // The webview's current top-level address; nullopt when it has none or the window is gone.
@@ -72,6 +80,16 @@ class App {
   // Queues `fn` onto the loop without waiting.
   void post(std::function<void()> fn) const;
 
+  // Sends an event to every page that listens to it. Any thread.
+  void emit(std::string_view event, const nlohmann::json& payload) const;
+  // Sends an event to the page of one window; an error when there is no such window.
+  platform::Status emit_to(std::string_view label, std::string_view event,
+                           const nlohmann::json& payload) const;
+  EventListeners& event_listeners() const;
+
+  // The async runtime: task workers and the blocking pool, made on first use.
+  Runtime& runtime() const;
+
   // Ends the event loop; the process then exits with `code`. Any thread.
   void exit(int code) const;
 
@@ -82,6 +100,7 @@ class App {
  private:
   friend class Builder;
   friend class Window;
+  friend struct AppShared;
   explicit App(std::shared_ptr<AppShared> shared) : shared_(std::move(shared)) {}
   ManagedState& state() const;
   platform::Status run_on_loop_erased(std::function<void()> fn) const;
@@ -94,6 +113,8 @@ using SetupHook = std::function<platform::Status(const App&)>;
 class Builder {
  public:
   Builder& setup(SetupHook hook);
+  // Receives every admitted call of a command that is not a core plugin's.
+  Builder& invoke_handler(InvokeHandler handler);
   // Test builds only: trust this PEM certificate for every host, besides the system store.
   Builder& trust_certificate(std::string pem, std::vector<std::string> hosts);
   // Opens the display and prepares the engine; the app is ready to run.
@@ -101,6 +122,7 @@ class Builder {
 
  private:
   SetupHook setup_;
+  InvokeHandler invoke_handler_;
   BackendOptions backend_options_;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "framework/app.h"
+#include "framework/ipc/event_listeners.h"
+#include "framework/ipc/invoke.h"
 
 namespace fw {
 
@@ -18,11 +20,17 @@ struct WindowRecord {
   std::atomic<bool> alive{true};
 };
 
-struct AppShared {
+struct AppShared : std::enable_shared_from_this<AppShared> {
   Context context;
   std::unique_ptr<Backend> backend;
   ManagedState state;
   SetupHook setup;
+  InvokeHandler invoke_handler;
+  std::string invoke_key;  // per process, from the system's random source
+  EventListeners listeners;
+
+  std::once_flag runtime_once;
+  std::unique_ptr<Runtime> runtime;
 
   mutable std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<WindowRecord>, std::less<>> windows;
@@ -31,6 +39,10 @@ struct AppShared {
 
   platform::Status run_on_loop(std::function<void()> fn);
   void window_destroyed(const std::shared_ptr<WindowRecord>& record);
+  void page_message(const std::shared_ptr<WindowRecord>& record, std::string_view text,
+                    Responder responder);
+  void deliver_event(const std::shared_ptr<WindowRecord>& record, std::string_view event,
+                     const nlohmann::json& payload, const std::vector<std::uint64_t>& handlers);
 };
 
 }  // namespace fw

@@ -9,10 +9,51 @@
 #include <vector>
 
 #include "framework/context.h"
+#include "framework/ipc/responder.h"
 #include "framework/window_config.h"
 #include "platform/result.h"
 
 namespace fw {
+
+struct Position {
+  double x = 0;
+  double y = 0;
+};
+struct Size {
+  double width = 0;
+  double height = 0;
+};
+
+struct MonitorFacts {
+  std::optional<std::string> name;
+  Size size;          // physical pixels
+  Position position;  // physical pixels
+  double scale_factor = 1;
+  Position work_area_position;
+  Size work_area_size;
+};
+
+// What the window queries of the core plugins answer, read in one go on the loop thread.
+// Positions and sizes are in physical pixels (logical pixels times the scale factor).
+struct WindowFacts {
+  std::string title;
+  Position inner_position;
+  Size inner_size;
+  Position outer_position;
+  Size outer_size;
+  double scale_factor = 1;
+  bool visible = false, maximized = false, minimized = false, fullscreen = false;
+  bool focused = false, decorated = true, resizable = true, closable = true;
+  bool minimizable = true, maximizable = true, enabled = true, always_on_top = false;
+  std::string theme;  // "light" or "dark"
+  std::optional<MonitorFacts> current_monitor;
+  std::optional<MonitorFacts> primary_monitor;
+  std::vector<MonitorFacts> monitors;
+  Position cursor_position;  // on the screen
+  // The webview inside the window, relative to the window's inner area.
+  Position webview_position;
+  Size webview_size;
+};
 
 // One native window with its webview.
 class NativeWindow {
@@ -21,6 +62,13 @@ class NativeWindow {
   virtual platform::Status show() = 0;
   virtual platform::Status hide() = 0;
   virtual platform::Status set_focus() = 0;
+  virtual void evaluate_script(const std::string& script) = 0;
+  virtual WindowFacts facts() const = 0;
+  // The monitor that holds a screen point (physical pixels), if any.
+  virtual std::optional<MonitorFacts> monitor_at(Position point) const = 0;
+  virtual platform::Status toggle_maximize() = 0;
+  // Opens or closes the web inspector; an error when developer tools are off.
+  virtual platform::Status toggle_devtools() = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_maximized() const = 0;
   // The address of the webview's top-level document, as the engine reports it.
@@ -31,9 +79,15 @@ class NativeWindow {
 struct WindowEvents {
   // The native window is gone (closed by the user or by close()).
   std::function<void()> destroyed;
+  // A page of the window posted a message on the IPC channel; answer through the responder.
+  std::function<void(std::string_view text, Responder responder)> ipc_message;
+  // A new document was committed in the window's top frame.
+  std::function<void()> page_committed;
 };
 
 struct BackendOptions {
+  // Injected first into every top-level document of every window.
+  std::vector<std::string> page_api_scripts;
   // Test builds only: a PEM certificate the web engine trusts for every host,
   // allowed up front for `trusted_hosts`.
   std::string trusted_certificate_pem;

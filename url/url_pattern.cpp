@@ -54,9 +54,8 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view input) {
   if (std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
     hostname = authority.substr(0, colon);
     port = authority.substr(colon + 1);
-    if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) {
-          return c >= '0' && c <= '9';
-        })) {
+    if (port.empty() ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
   }

@@ -1,7 +1,8 @@
 // The subset of the URL Pattern standard (https://urlpattern.spec.whatwg.org/) that
-// origin grants use: a constructor string "<scheme>://<hostname>[:<port>][<path>][?<search>][#<hash>]"
-// whose components are literals or contain the full wildcard '*'. Named groups,
-// regular-expression groups, optional modifiers and escapes are refused.
+// origin grants use: a constructor string
+// "<scheme>://<hostname>[:<port>][<path>][?<search>][#<hash>]" whose components are literals or
+// contain the full wildcard '*'. Named groups, regular-expression groups, optional modifiers and
+// escapes are refused.
 #pragma once
 
 #include <optional>

@@ -31,11 +31,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const AssetProvider* provider) {
-  webkit_web_context_register_uri_scheme(context, kAssetScheme, serve,
+  webkit_web_context_register_uri_scheme(context, kAssetScheme.data(), serve,
                                          const_cast<AssetProvider*>(provider), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme.data());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme.data());
 }
 
 }  // namespace fw::gtk

@@ -39,9 +39,14 @@ class GtkBackend final : public Backend {
     engine_.context = webkit_web_context_get_default();
     gtk::register_asset_scheme(engine_.context, context.assets.get());
     set_default_icon(context.default_window_icon);
-    for (std::string_view script : context.page_api_scripts) {
-      engine_.page_api_scripts.emplace_back(script);
-    }
+    engine_.page_api_scripts = options.page_api_scripts;
+    engine_.on_loop = [this](std::function<void()> closure) {
+      if (on_loop_thread()) {
+        closure();
+      } else {
+        post(std::move(closure));
+      }
+    };
     if (!options.trusted_certificate_pem.empty()) {
       GError* raw = nullptr;
       engine_.trusted_certificate.reset(

@@ -57,18 +57,25 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   }
   if (!config.focus) gtk_window_set_focus_on_map(self->window_, FALSE);
 
-  GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
+  self->scripts_.reset(webkit_user_content_manager_new());
+  WebKitUserContentManager* scripts = self->scripts_.get();
   for (const std::string& source : engine.page_api_scripts) {
-    add_document_start_script(scripts.get(), source);
+    add_document_start_script(scripts, source);
   }
-  add_document_start_script(scripts.get(), config.initialization_script);
+  add_document_start_script(scripts, config.initialization_script);
+  g_signal_connect(scripts,
+                   (std::string("script-message-with-reply-received::") + kIpcHandlerName).c_str(),
+                   G_CALLBACK(on_ipc_message), self.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(scripts, kIpcHandlerName,
+                                                                         nullptr);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
-                                            "user-content-manager", scripts.get(), nullptr));
+                                            "user-content-manager", scripts, nullptr));
   self->webview_ = WEBKIT_WEB_VIEW(view);
   gtk_container_add(GTK_CONTAINER(window), view);
 
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   if (engine.trusted_certificate) {
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), self.get());
   }
@@ -82,11 +89,54 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
 }
 
 GtkWebviewWindow::~GtkWebviewWindow() {
+  if (scripts_) {
+    g_signal_handlers_disconnect_by_data(scripts_.get(), this);
+    webkit_user_content_manager_unregister_script_message_handler(scripts_.get(), kIpcHandlerName);
+  }
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (webview_) g_signal_handlers_disconnect_by_data(webview_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
+}
+
+void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED && self->events_.page_committed)
+    self->events_.page_committed();
+}
+
+// One command call from a page. The reply is kept until the framework answers,
+// possibly later and from another thread; the answer is carried to the loop thread.
+gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* value,
+                                          WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    ~PendingReply() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    }
+  };
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{webkit_script_message_reply_ref(reply),
+                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  const EngineSetup* engine = &self->engine_;
+  Responder responder([pending, engine](std::string envelope) {
+    engine->on_loop([pending, envelope = std::move(envelope)] {
+      GObjectPtr<JSCValue> answer(jsc_value_new_string(pending->context, envelope.c_str()));
+      webkit_script_message_reply_return_value(pending->reply, answer.get());
+    });
+  });
+  if (!jsc_value_is_string(value) || !self->events_.ipc_message) {
+    responder.reject("malformed IPC message: not a string");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  self->events_.ipc_message(text ? std::string_view(text) : std::string_view(), responder);
+  g_free(text);
+  return TRUE;
 }
 
 void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -142,5 +192,10 @@ std::optional<std::string> GtkWebviewWindow::current_url() const {
 }
 
 void GtkWebviewWindow::close() { gtk_window_close(window_); }
+
+void GtkWebviewWindow::evaluate_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(webview_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace fw::gtk

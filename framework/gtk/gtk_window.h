@@ -2,8 +2,10 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include "framework/asset_scheme_name.h"
 #include "framework/backend.h"
 #include "framework/gtk/gobject_ptr.h"
 
@@ -24,11 +26,20 @@ class GtkWebviewWindow final : public NativeWindow {
   bool is_visible() const override;
   bool is_maximized() const override;
   std::optional<std::string> current_url() const override;
+  void evaluate_script(const std::string& script) override;
+  // Queries and toggles of the core plugins: gtk_window_facts.cpp.
+  WindowFacts facts() const override;
+  std::optional<MonitorFacts> monitor_at(Position point) const override;
+  platform::Status toggle_maximize() override;
+  platform::Status toggle_devtools() override;
   void close() override;
 
  private:
   GtkWebviewWindow(const EngineSetup& engine, WindowEvents events);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_ipc_message(WebKitUserContentManager* manager, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_tls_error(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                                GTlsCertificateFlags errors, gpointer self);
 
@@ -36,18 +47,22 @@ class GtkWebviewWindow final : public NativeWindow {
   WindowEvents events_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* webview_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> scripts_;
 };
+
+// The name of the script message handler that carries command calls.
+inline constexpr const char* kIpcHandlerName = "desktopShellIpc";
 
 // Engine-wide objects shared by every window.
 struct EngineSetup {
   WebKitWebContext* context = nullptr;
   GObjectPtr<GTlsCertificate> trusted_certificate;  // test builds only
   std::vector<std::string> page_api_scripts;
+  // Runs a closure on the loop thread: at once when already there, else queued.
+  std::function<void(std::function<void()>)> on_loop;
 };
 
 // The URI the webview loads for a window address.
 std::string window_uri(const WindowAddress& address);
-
-inline constexpr const char* kAssetScheme = "app";
 
 }  // namespace fw::gtk

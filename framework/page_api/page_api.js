@@ -1,4 +1,87 @@
-// Page-side API of the desktop framework. Injected before each top-level document's own scripts.
+// Page-side API of the desktop framework, injected before each top-level document's
+// own scripts. window.desktopShell is the public object; window.__desktopShellIpc is
+// the internal one. Calls carry the process's invoke key, which stays in this closure.
 (function () {
   "use strict";
+  if (window.top !== window) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.desktopShellIpc;
+  if (!channel) return;
+
+  var KEY = "__DESKTOP_SHELL_INVOKE_KEY__";
+  // Taken now, so that later changes by the page cannot see or reroute calls.
+  var post = channel.postMessage.bind(channel);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var P = Promise;
+  var freeze = Object.freeze;
+  var define = Object.defineProperty;
+
+  function text(error) {
+    if (typeof error === "string") return error;
+    if (error && typeof error.message === "string") return error.message;
+    return String(error);
+  }
+
+  function invoke(cmd, args) {
+    var message;
+    try {
+      if (typeof cmd !== "string") throw new TypeError("the command name must be a string");
+      message = stringify({ key: KEY, cmd: cmd, args: args === undefined ? {} : args });
+    } catch (error) {
+      return P.reject(text(error));
+    }
+    return post(message).then(
+      function (reply) {
+        var answer = parse(reply);
+        if (answer.ok) return answer.v;
+        throw answer.e;
+      },
+      function (error) {
+        throw text(error);
+      }
+    );
+  }
+
+  var listeners = new Map();
+  var nextHandler = 1;
+
+  function listen(event, handler) {
+    if (typeof handler !== "function") return P.reject("the handler must be a function");
+    var id = nextHandler++;
+    listeners.set(id, { event: event, handler: handler });
+    return invoke("plugin:event|listen", { event: event, handler: id }).then(
+      function () {
+        return function unlisten() {
+          if (!listeners.delete(id)) return P.resolve();
+          return invoke("plugin:event|unlisten", { event: event, eventId: id });
+        };
+      },
+      function (error) {
+        listeners.delete(id);
+        throw error;
+      }
+    );
+  }
+
+  // Called by the native side with the handlers that listen to `event`.
+  function deliver(event, payload, ids) {
+    for (var i = 0; i < ids.length; i++) {
+      var entry = listeners.get(ids[i]);
+      if (!entry || entry.event !== event) continue;
+      try {
+        entry.handler({ event: event, id: ids[i], payload: payload });
+      } catch (error) {
+        setTimeout(function () {
+          throw error;
+        });
+      }
+    }
+  }
+
+  var fixed = { writable: false, configurable: false, enumerable: false };
+  fixed.value = freeze({ invoke: invoke, listen: listen });
+  define(window, "desktopShell", fixed);
+  fixed.value = freeze({ invoke: invoke, __event: deliver });
+  define(window, "__desktopShellIpc", fixed);
 })();

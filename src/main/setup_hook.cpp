@@ -7,6 +7,7 @@
 #include "src/main/addresses.h"
 #include "src/main/boot_language.h"
 #include "src/main/page_script_compose.h"
+#include "src/update/download_slot.h"
 
 namespace tamzo {
 
@@ -38,6 +39,9 @@ fw::WindowConfig main_window_config(const SetupCapture& capture, fw::WindowAddre
 
 platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
                             platform::ProcessStarter& processes) {
+  app.manage<UpdateSlot>();
+  app.manage<CatalogueSlot>();
+
   const std::string& open_text = capture.start_address;
   fw::WindowAddress address = main_window_address(open_text);
 

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "src/main/addresses.h"
 #include "src/main/context_thread.h"
+#include "src/main/dispatcher.h"
 #include "src/main/setup_hook.h"
 #include "src/main/start_address.h"
 #include "src/main/window_title.h"
@@ -60,6 +61,7 @@ void shell_main(int argc, char** argv) {
   SetupCapture capture{window_title(), choose_start_address(arguments, panel_address())};
 
   fw::Builder builder;
+  builder.invoke_handler(invoke_handler);
   builder.setup([capture = std::move(capture)](const fw::App& app) {
     return setup_hook(app, capture, platform::system_process_starter());
   });

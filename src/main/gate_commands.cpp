@@ -1,0 +1,21 @@
+#include "src/main/gate_commands.h"
+
+#include "src/main/own_page.h"
+
+namespace tamzo {
+
+CommandResult tamzo_gate_open(const fw::Window& window) {
+  if (!is_own_page(window)) return platform::Error{"gate: not the application's own page"};
+  platform::Status shown = window.show();
+  if (!shown) return platform::Error{shown.error()};
+  return nlohmann::json(nullptr);
+}
+
+CommandResult tamzo_gate_show(const fw::Window& window) { return tamzo_gate_open(window); }
+
+CommandResult tamzo_app_ready(const fw::Window& window) {
+  if (!is_own_page(window)) return platform::Error{"ready: not the application's own page"};
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace tamzo

@@ -1,0 +1,19 @@
+// The gate and ready commands of the panel page.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app.h"
+#include "platform/result.h"
+
+namespace tamzo {
+
+using CommandResult = platform::Result<nlohmann::json>;
+
+// Shows the calling window when it is the application's own page.
+CommandResult tamzo_gate_open(const fw::Window& window);
+CommandResult tamzo_gate_show(const fw::Window& window);
+// Answers whether the caller is the application's own page; changes nothing.
+CommandResult tamzo_app_ready(const fw::Window& window);
+
+}  // namespace tamzo
