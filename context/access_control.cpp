@@ -1,5 +1,6 @@
 #include "context/access_control.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -67,6 +68,9 @@ fw::PermissionManifest manifest_for(std::span<const std::string_view> commands,
       manifest.permissions.push_back(std::move(permission));
     }
   }
+  std::sort(
+      manifest.permissions.begin(), manifest.permissions.end(),
+      [](const fw::Permission& a, const fw::Permission& b) { return a.identifier < b.identifier; });
   if (with_default_set) manifest.default_set = std::move(defaults);
   return manifest;
 }

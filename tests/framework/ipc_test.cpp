@@ -1,0 +1,197 @@
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/ipc/args.h"
+#include "framework/ipc/event_listeners.h"
+#include "framework/ipc/message.h"
+#include "framework/ipc/responder.h"
+
+namespace fw {
+namespace {
+
+using nlohmann::json;
+
+TEST(ParseIpcMessage, AcceptsExactlyKeyCommandAndArgs) {
+  auto message = parse_ipc_message(R"({"key":"k","cmd":"c","args":{"a":[1,2]}})");
+  ASSERT_TRUE(message.ok());
+  EXPECT_EQ(message->key, "k");
+  EXPECT_EQ(message->command, "c");
+  EXPECT_EQ(message->args, json::parse(R"({"a":[1,2]})"));
+  EXPECT_TRUE(parse_ipc_message(R"({"key":"k","cmd":"c","args":null})").ok());
+}
+
+TEST(ParseIpcMessage, RefusesEverythingElse) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string cases[] = {
+      "",
+      "not json",
+      "[]",
+      R"("text")",
+      R"({"key":"k","cmd":"c"})",
+      R"({"key":"k","args":{}})",
+      R"({"key":1,"cmd":"c","args":{}})",
+      R"({"key":"k","cmd":["c"],"args":{}})",
+      R"({"key":"k","cmd":"c","args":{},"extra":0})",
+      R"({"key":"k","cmd":"c","args":{}} trailing)",
+      "{\"key\":\"k\",\"cmd\":\"c\",\"args\":" + deep + "}",
+      "{\"key\":\"\xff\",\"cmd\":\"c\",\"args\":{}}",  // not UTF-8
+  };
+  for (const std::string& text : cases) {
+    auto message = parse_ipc_message(text);
+    EXPECT_FALSE(message.ok()) << text.substr(0, 80);
+    if (!message.ok()) {
+      EXPECT_EQ(message.error().rfind("malformed IPC message: ", 0), 0u);
+    }
+  }
+}
+
+TEST(ParseIpcMessage, BracketsInsideStringsDoNotCountAsNesting) {
+  std::string brackets(1000, '[');
+  EXPECT_TRUE(parse_ipc_message(R"({"key":"k","cmd":"c","args":")" + brackets + R"("})").ok());
+}
+
+TEST(InvokeKeyMatches, WholeKeyOnly) {
+  EXPECT_TRUE(invoke_key_matches("abc123", "abc123"));
+  EXPECT_FALSE(invoke_key_matches("abc123", "abc124"));
+  EXPECT_FALSE(invoke_key_matches("abc123", "abc12"));
+  EXPECT_FALSE(invoke_key_matches("abc123", ""));
+  EXPECT_FALSE(invoke_key_matches("", ""));
+}
+
+struct ReaderCase {
+  const char* body;
+  // Expected for a read of key "v": the value as JSON text, "absent", or "error".
+  const char* string_result;
+  const char* optional_string_result;
+  const char* double_result;
+  const char* u64_result;
+  const char* f32_result;  // with the fallback 1.0
+};
+
+std::string describe(const platform::Result<std::string>& r) {
+  return r ? json(*r).dump() : "error";
+}
+template <class T>
+std::string describe(const platform::Result<std::optional<T>>& r) {
+  if (!r) return "error";
+  return r->has_value() ? json(**r).dump() : "absent";
+}
+
+TEST(ArgumentReaders, TableOfCases) {
+  const ReaderCase cases[] = {
+      {R"({"v":"x"})", R"("x")", R"("x")", "error", "error", "error"},
+      {R"({})", "error", "absent", "absent", "absent", "1.0"},
+      {R"({"v":null})", "error", "absent", "absent", "absent", "1.0"},
+      {R"([ "v", "x" ])", "error", "absent", "absent", "absent", "1.0"},  // an array has no keys
+      {R"("v")", "error", "absent", "absent", "absent", "1.0"},
+      {R"({"v":7,"w":"extra"})", "error", "error", "7.0", "7", "7.0"},
+      {R"({"v":-2})", "error", "error", "-2.0", "error", "-2.0"},
+      {R"({"v":2.5})", "error", "error", "2.5", "error", "2.5"},
+      {R"({"v":1e3})", "error", "error", "1000.0", "1000", "1000.0"},
+      {R"({"v":18446744073709551615})", "error", "error", "1.8446744073709552e+19",
+       "18446744073709551615", "1.8446744073709552e+19"},
+      {R"({"v":true})", "error", "error", "error", "error", "error"},
+      {R"({"v":[1]})", "error", "error", "error", "error", "error"},
+  };
+  for (const ReaderCase& c : cases) {
+    json body = json::parse(c.body);
+    ArgsOf args{"cmd", body};
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(describe(required_string(args, "v")), c.string_result);
+    EXPECT_EQ(describe(optional_string(args, "v")), c.optional_string_result);
+    EXPECT_EQ(describe(optional_double(args, "v")), c.double_result);
+    EXPECT_EQ(describe(optional_u64(args, "v")), c.u64_result);
+    auto rate = optional_f32_or(args, "v", 1.0f);
+    if (std::string(c.f32_result) == "error") {
+      EXPECT_FALSE(rate.ok());
+    } else {
+      ASSERT_TRUE(rate.ok());
+      EXPECT_FLOAT_EQ(*rate, static_cast<float>(std::stod(c.f32_result)));
+    }
+  }
+}
+
+TEST(ArgumentReaders, RejectionsNameTheKeyAndTheCommand) {
+  json body = json::parse(R"({"op":5})");
+  auto op = required_string(ArgsOf{"tamzo_window_ctl", body}, "op");
+  ASSERT_FALSE(op.ok());
+  EXPECT_EQ(op.error(),
+            "invalid args `op` for command `tamzo_window_ctl`: invalid type: an unsigned "
+            "integer, expected a string");
+  auto missing = required_string(ArgsOf{"tts_speak", json::object()}, "text");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("`text`"), std::string::npos);
+  EXPECT_NE(missing.error().find("`tts_speak`"), std::string::npos);
+}
+
+TEST(Responder, AnswersExactlyOnceFromAnyThread) {
+  std::vector<std::string> answers;
+  std::mutex mutex;
+  {
+    Responder responder([&](std::string envelope) {
+      std::lock_guard lock(mutex);
+      answers.push_back(std::move(envelope));
+    });
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+      threads.emplace_back([responder, i] {
+        if (i % 2) {
+          responder.resolve(i);
+        } else {
+          responder.reject("no");
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(responder.answered());
+  }
+  ASSERT_EQ(answers.size(), 1u);
+}
+
+TEST(Responder, EnvelopesAndTheAnswerOfADroppedCall) {
+  std::vector<std::string> answers;
+  auto sink = [&](std::string envelope) { answers.push_back(std::move(envelope)); };
+  Responder(sink).resolve(json{{"a", "\xff"}});  // invalid UTF-8 is replaced, not thrown
+  Responder(sink).reject("gate: \"no\"");
+  { Responder dropped(sink); }
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], "{\"ok\":true,\"v\":{\"a\":\"\xef\xbf\xbd\"}}");
+  EXPECT_EQ(answers[1], R"({"ok":false,"e":"gate: \"no\""})");
+  EXPECT_EQ(answers[2], R"({"ok":false,"e":"the command ended without an answer"})");
+}
+
+TEST(EventListeners, ByWindowAndEvent) {
+  EventListeners listeners;
+  EXPECT_TRUE(listeners.add("main", "tamzo://update-progress", 1));
+  EXPECT_TRUE(listeners.add("main", "tamzo://update-progress", 2));
+  EXPECT_TRUE(listeners.add("private-a", "tamzo://update-progress", 1));
+  EXPECT_TRUE(listeners.add("main", "other", 3));
+  auto all = listeners.targets("tamzo://update-progress");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].window, "main");
+  EXPECT_EQ(all[0].handlers, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(listeners.targets("tamzo://update-progress", "private-a").size(), 1u);
+  listeners.remove("main", "tamzo://update-progress", 1);
+  EXPECT_EQ(listeners.targets("tamzo://update-progress", "main")[0].handlers.size(), 1u);
+  listeners.forget_window("main");
+  EXPECT_TRUE(listeners.targets("other").empty());
+  for (std::uint64_t id = 0; id < EventListeners::kMaxPerWindow; ++id) listeners.add("w", "e", id);
+  EXPECT_FALSE(listeners.add("w", "e", 1u << 30));
+}
+
+TEST(IsValidEventName, TableOfCases) {
+  for (const char* name : {"tamzo://update-progress", "a", "A-b_c:d/e", "e2e-ping"}) {
+    EXPECT_TRUE(is_valid_event_name(name)) << name;
+  }
+  for (const char* name : {"", "a b", "a.b", "x\"y", "</script>", "\xd9\x85"}) {
+    EXPECT_FALSE(is_valid_event_name(name)) << name;
+  }
+  EXPECT_FALSE(is_valid_event_name(std::string(257, 'a')));
+}
+
+}  // namespace
+}  // namespace fw
