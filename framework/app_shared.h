@@ -18,6 +18,7 @@ struct WindowRecord {
   AppShared* app = nullptr;              // the app outlives every window
   std::unique_ptr<NativeWindow> native;  // loop thread only; null once destroyed
   std::atomic<bool> alive{true};
+  Window::NavigationFailedHandler navigation_failed;  // loop thread only
 };
 
 struct AppShared : std::enable_shared_from_this<AppShared> {

@@ -67,6 +67,14 @@ class NativeWindow {
   // The monitor that holds a screen point (physical pixels), if any.
   virtual std::optional<MonitorFacts> monitor_at(Position point) const = 0;
   virtual platform::Status toggle_maximize() = 0;
+  virtual platform::Status set_fullscreen(bool on) = 0;
+  virtual platform::Status maximize() = 0;
+  virtual platform::Status unmaximize() = 0;
+  virtual platform::Status set_size(Size logical) = 0;
+  virtual platform::Status center() = 0;
+  virtual platform::Status set_decorations(bool on) = 0;
+  // Shows a page made from a text (its address is about:blank).
+  virtual void load_html(const std::string& html) = 0;
   // Opens or closes the web inspector; an error when developer tools are off.
   virtual platform::Status toggle_devtools() = 0;
   virtual bool is_visible() const = 0;
@@ -83,6 +91,23 @@ struct WindowEvents {
   std::function<void(std::string_view text, Responder responder)> ipc_message;
   // A new document was committed in the window's top frame.
   std::function<void()> page_committed;
+  // A top-level navigation failed with a web error status (WebErrorStatus). True: the
+  // failure was handled, and the engine's own error page is not shown.
+  std::function<bool(int status)> navigation_failed;
+};
+
+// Web error statuses of failed navigations (the numbering of the Windows web engine).
+enum WebErrorStatus : int {
+  kWebErrorUnknown = 0,
+  kWebErrorCertificateIsInvalid = 5,
+  kWebErrorServerUnreachable = 6,
+  kWebErrorTimeout = 7,
+  kWebErrorConnectionAborted = 9,
+  kWebErrorConnectionReset = 10,
+  kWebErrorDisconnected = 11,
+  kWebErrorCannotConnect = 12,
+  kWebErrorHostNameNotResolved = 13,
+  kWebErrorOperationCanceled = 14,
 };
 
 struct BackendOptions {

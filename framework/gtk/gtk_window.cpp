@@ -25,6 +25,39 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
 
 }  // namespace
 
+int web_error_status(const GError* error) {
+  if (!error) return kWebErrorUnknown;
+  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
+    return kWebErrorOperationCanceled;
+  }
+  if (error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
+    return kWebErrorOperationCanceled;
+  }
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        return kWebErrorOperationCanceled;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return kWebErrorCannotConnect;
+      case G_IO_ERROR_TIMED_OUT:
+        return kWebErrorTimeout;
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return kWebErrorServerUnreachable;
+      case G_IO_ERROR_BROKEN_PIPE:
+        return kWebErrorConnectionReset;
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        return kWebErrorHostNameNotResolved;
+      default:
+        return kWebErrorUnknown;
+    }
+  }
+  if (error->domain == G_RESOLVER_ERROR) return kWebErrorHostNameNotResolved;
+  if (error->domain == G_TLS_ERROR) return kWebErrorCertificateIsInvalid;
+  return kWebErrorUnknown;
+}
+
 std::string window_uri(const WindowAddress& address) {
   if (const auto* page = std::get_if<AppPage>(&address)) {
     std::string_view path = page->path;
@@ -76,6 +109,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
 
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self.get());
   if (engine.trusted_certificate) {
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), self.get());
   }
@@ -85,6 +119,10 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   if (config.visible) gtk_widget_show(window);
 
   webkit_web_view_load_uri(self->webview_, window_uri(config.address).c_str());
+  if (config.visible && config.focus) {
+    gtk_window_present(self->window_);
+    gtk_widget_grab_focus(view);
+  }
   return std::unique_ptr<NativeWindow>(std::move(self));
 }
 
@@ -98,6 +136,13 @@ GtkWebviewWindow::~GtkWebviewWindow() {
     if (webview_) g_signal_handlers_disconnect_by_data(webview_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
+}
+
+gboolean GtkWebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                          gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  if (!self->events_.navigation_failed) return FALSE;
+  return self->events_.navigation_failed(web_error_status(error)) ? TRUE : FALSE;
 }
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -192,6 +237,55 @@ std::optional<std::string> GtkWebviewWindow::current_url() const {
 }
 
 void GtkWebviewWindow::close() { gtk_window_close(window_); }
+
+platform::Status GtkWebviewWindow::set_fullscreen(bool on) {
+  if (on) {
+    gtk_window_fullscreen(window_);
+  } else {
+    gtk_window_unfullscreen(window_);
+  }
+  return platform::ok_status();
+}
+
+platform::Status GtkWebviewWindow::maximize() {
+  gtk_window_maximize(window_);
+  return platform::ok_status();
+}
+
+platform::Status GtkWebviewWindow::unmaximize() {
+  gtk_window_unmaximize(window_);
+  return platform::ok_status();
+}
+
+platform::Status GtkWebviewWindow::set_size(Size logical) {
+  gtk_window_resize(window_, logical_pixels(logical.width), logical_pixels(logical.height));
+  return platform::ok_status();
+}
+
+platform::Status GtkWebviewWindow::center() {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native)
+                               : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return platform::Error{"no monitor to center the window on"};
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return platform::ok_status();
+}
+
+platform::Status GtkWebviewWindow::set_decorations(bool on) {
+  gtk_window_set_decorated(window_, on ? TRUE : FALSE);
+  return platform::ok_status();
+}
+
+void GtkWebviewWindow::load_html(const std::string& html) {
+  webkit_web_view_load_html(webview_, html.c_str(), nullptr);
+}
 
 void GtkWebviewWindow::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(webview_, script.c_str(), static_cast<gssize>(script.size()),

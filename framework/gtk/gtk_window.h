@@ -32,11 +32,20 @@ class GtkWebviewWindow final : public NativeWindow {
   std::optional<MonitorFacts> monitor_at(Position point) const override;
   platform::Status toggle_maximize() override;
   platform::Status toggle_devtools() override;
+  platform::Status set_fullscreen(bool on) override;
+  platform::Status maximize() override;
+  platform::Status unmaximize() override;
+  platform::Status set_size(Size logical) override;
+  platform::Status center() override;
+  platform::Status set_decorations(bool on) override;
+  void load_html(const std::string& html) override;
   void close() override;
 
  private:
   GtkWebviewWindow(const EngineSetup& engine, WindowEvents events);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                                 GError* error, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_ipc_message(WebKitUserContentManager* manager, JSCValue* value,
                                  WebKitScriptMessageReply* reply, gpointer self);
@@ -61,6 +70,9 @@ struct EngineSetup {
   // Runs a closure on the loop thread: at once when already there, else queued.
   std::function<void(std::function<void()>)> on_loop;
 };
+
+// The web error status (WebErrorStatus) of a failed load.
+int web_error_status(const GError* error);
 
 // The URI the webview loads for a window address.
 std::string window_uri(const WindowAddress& address);
