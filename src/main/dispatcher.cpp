@@ -5,7 +5,10 @@
 
 #include "framework/ipc/args.h"
 #include "framework/runtime/runtime.h"
+#include "platform/process.h"
 #include "src/main/gate_commands.h"
+#include "src/main/speech_commands.h"
+#include "src/main/window_commands.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
@@ -55,7 +58,7 @@ void answer_from_pool(const Invoke& call, Body body, std::string_view lost) {
 
 // ---- speech ----
 
-void run_tts_stop(Invoke& call) { answer(call, not_yet(call)); }
+void run_tts_stop(Invoke& call) { answer(call, tts_stop(platform::system_process_starter())); }
 
 void run_tts_speak(Invoke& call) {
   ArgsOf args = args_of(call);
@@ -65,10 +68,12 @@ void run_tts_speak(Invoke& call) {
   if (refused(call, lang)) return;
   auto rate = fw::optional_f32_or(args, "rate", 1.0f);
   if (refused(call, rate)) return;
-  answer(call, not_yet(call));
+  answer(call, tts_speak(platform::system_process_starter(), *text, *lang, *rate));
 }
 
-void run_tts_available(Invoke& call) { answer(call, not_yet(call)); }
+void run_tts_available(Invoke& call) {
+  answer(call, tts_available(platform::system_process_starter()));
+}
 
 // ---- gates ----
 
@@ -86,7 +91,7 @@ void run_window_ctl(Invoke& call) {
   if (refused(call, width)) return;
   auto height = fw::optional_double(args, "height");
   if (refused(call, height)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_window_ctl(call.window, *op, *width, *height));
 }
 
 void run_open_window(Invoke& call) {
@@ -101,13 +106,13 @@ void run_open_window(Invoke& call) {
   if (refused(call, label)) return;
   auto title = fw::optional_string(args, "title");
   if (refused(call, title)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_open_window(call.app, *address, *width, *height, *label, *title));
 }
 
 void run_open_app_window(Invoke& call) {
   auto address = fw::required_string(args_of(call), "url");
   if (refused(call, address)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_open_app_window(*address, platform::system_process_starter()));
 }
 
 // ---- sign-in ----

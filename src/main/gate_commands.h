@@ -1,14 +1,10 @@
 // The gate and ready commands of the panel page.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "framework/app.h"
-#include "platform/result.h"
+#include "src/main/command_result.h"
 
 namespace tamzo {
-
-using CommandResult = platform::Result<nlohmann::json>;
 
 // Shows the calling window when it is the application's own page.
 CommandResult tamzo_gate_open(const fw::Window& window);

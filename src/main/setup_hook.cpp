@@ -6,7 +6,9 @@
 #include "scripts/page_script.h"
 #include "src/main/addresses.h"
 #include "src/main/boot_language.h"
+#include "src/main/offline_page.h"
 #include "src/main/page_script_compose.h"
+#include "src/main/window_title.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
@@ -54,6 +56,13 @@ platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
   auto window =
       app.create_window(main_window_config(capture, std::move(address), std::move(script)));
   if (!window) return platform::Error{window.error()};
+
+  if (is_web_address_text(capture.start_address)) {
+    fw::Window main = *window;
+    app.post([main, heading = window_title(), retry = capture.start_address]() mutable {
+      attach_navigation_handler(main, std::move(heading), std::move(retry));
+    });
+  }
   return platform::ok_status();
 }
 
