@@ -137,12 +137,59 @@ platform::Result<bool> Window::is_maximized() const {
   return with_native<bool>(
       [](NativeWindow& w) -> platform::Result<bool> { return w.is_maximized(); });
 }
+platform::Result<WindowFacts> Window::facts() const {
+  return with_native<WindowFacts>(
+      [](NativeWindow& w) -> platform::Result<WindowFacts> { return w.facts(); });
+}
+platform::Result<std::optional<MonitorFacts>> Window::monitor_at(Position point) const {
+  return with_native<std::optional<MonitorFacts>>(
+      [point](NativeWindow& w) -> platform::Result<std::optional<MonitorFacts>> {
+        return w.monitor_at(point);
+      });
+}
+platform::Status Window::toggle_maximize() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.toggle_maximize(); });
+}
+platform::Status Window::toggle_devtools() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.toggle_devtools(); });
+}
 std::optional<std::string> Window::current_url() const {
   auto url = with_native<std::optional<std::string>>(
       [](NativeWindow& w) -> platform::Result<std::optional<std::string>> {
         return w.current_url();
       });
   return url ? *url : std::nullopt;
+}
+platform::Status Window::set_fullscreen(bool on) const {
+  return with_native<platform::Unit>([on](NativeWindow& w) { return w.set_fullscreen(on); });
+}
+platform::Status Window::maximize() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.maximize(); });
+}
+platform::Status Window::unmaximize() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.unmaximize(); });
+}
+platform::Status Window::set_size(Size logical) const {
+  return with_native<platform::Unit>([logical](NativeWindow& w) { return w.set_size(logical); });
+}
+platform::Status Window::center() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.center(); });
+}
+platform::Status Window::set_decorations(bool on) const {
+  return with_native<platform::Unit>([on](NativeWindow& w) { return w.set_decorations(on); });
+}
+platform::Status Window::load_html(std::string html) const {
+  return with_native<platform::Unit>([&html](NativeWindow& w) -> platform::Status {
+    w.load_html(html);
+    return platform::ok_status();
+  });
+}
+platform::Status Window::on_navigation_failed(NavigationFailedHandler handler) const {
+  auto record = record_;
+  return with_native<platform::Unit>([&](NativeWindow&) -> platform::Status {
+    record->navigation_failed = std::move(handler);
+    return platform::ok_status();
+  });
 }
 platform::Status Window::close() const {
   return with_native<platform::Unit>([](NativeWindow& w) -> platform::Status {
@@ -188,6 +235,13 @@ platform::Result<Window> App::create_window(WindowConfig config) const {
   };
   events.page_committed = [shared, weak] {
     if (auto r = weak.lock()) shared->listeners.forget_window(r->label);
+  };
+  events.navigation_failed = [weak](int status) {
+    auto r = weak.lock();
+    if (!r || !r->navigation_failed) return false;
+    auto handler = r->navigation_failed;  // the handler may replace itself
+    handler(Window(r), status);
+    return true;
   };
   auto native = shared_->backend->create_window(config, std::move(events));
   if (!native) return platform::Error{native.error()};

@@ -40,9 +40,28 @@ class Window {
   platform::Status evaluate_script(std::string script) const;
   platform::Result<bool> is_visible() const;
   platform::Result<bool> is_maximized() const;
+  // What the window queries of the core plugins read, in one go.
+  platform::Result<WindowFacts> facts() const;
+  // The monitor that holds a screen point (physical pixels); nullopt when none does.
+  platform::Result<std::optional<MonitorFacts>> monitor_at(Position point) const;
+  // Maximizes or restores the window; nothing happens to a window that is not resizable.
+  platform::Status toggle_maximize() const;
+  // Opens or closes the web inspector; an error when developer tools are off.
+  platform::Status toggle_devtools() const;
   // The webview's current top-level address; nullopt when it has none or the window is gone.
   std::optional<std::string> current_url() const;
   platform::Status close() const;
+  platform::Status set_fullscreen(bool on) const;
+  platform::Status maximize() const;
+  platform::Status unmaximize() const;
+  platform::Status set_size(Size logical) const;
+  platform::Status center() const;
+  platform::Status set_decorations(bool on) const;
+  platform::Status load_html(std::string html) const;
+  // Called on the loop thread for every failed top-level navigation of the window, with
+  // its WebErrorStatus; while one is set, the engine's own error page is never shown.
+  using NavigationFailedHandler = std::function<void(const Window& window, int status)>;
+  platform::Status on_navigation_failed(NavigationFailedHandler handler) const;
 
  private:
   friend struct AppShared;

@@ -236,7 +236,14 @@ std::optional<std::string> GtkWebviewWindow::current_url() const {
   return std::string(uri);
 }
 
-void GtkWebviewWindow::close() { gtk_window_close(window_); }
+void GtkWebviewWindow::close() {
+  // A window that was never realized has no window-manager close to ask for.
+  if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    gtk_window_close(window_);
+  } else {
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
 
 platform::Status GtkWebviewWindow::set_fullscreen(bool on) {
   if (on) {

@@ -1,0 +1,56 @@
+// What the app, window, webview and path commands answer, as plain functions of what
+// they read: the application's context, a window's facts and the call's arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app.h"
+#include "framework/backend.h"
+#include "framework/context.h"
+#include "framework/ipc/args.h"
+#include "platform/result.h"
+
+namespace fw {
+
+// An answer, or nullopt when the plugin has no such command.
+using CommandAnswer = std::optional<platform::Result<nlohmann::json>>;
+
+// plugin:app: every command.
+CommandAnswer app_answer(std::string_view command, const ArgsOf& args, const Context& context);
+
+// {"x","y"} and {"width","height"}, in whole physical pixels.
+nlohmann::json position_json(const Position& position);
+nlohmann::json size_json(const Size& size);
+// {"name", "size", "position", "scaleFactor", "workArea": {"position", "size"}}.
+nlohmann::json monitor_json(const MonitorFacts& monitor);
+nlohmann::json monitor_json(const std::optional<MonitorFacts>& monitor);  // null when none
+
+// A window or webview query that reads only the window's facts; nullopt for any other
+// command.
+std::optional<nlohmann::json> window_query_answer(std::string_view command,
+                                                  const WindowFacts& facts);
+std::optional<nlohmann::json> webview_query_answer(std::string_view command,
+                                                   const WindowFacts& facts);
+
+// The window a window or webview command asks about: the one its optional `label`
+// argument names, else the calling window. An unknown label is "window not found".
+platform::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args);
+
+// The screen point of monitor_from_point: numbers `x` and `y`, both required.
+platform::Result<Position> point_args(const ArgsOf& args);
+
+// What the path commands read besides their arguments.
+struct PathSurroundings {
+  std::string cwd;  // empty when unknown
+  std::string identifier;
+};
+
+// plugin:path: every command.
+CommandAnswer path_answer(std::string_view command, const ArgsOf& args,
+                          const PathSurroundings& surroundings);
+
+}  // namespace fw
