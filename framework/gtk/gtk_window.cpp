@@ -156,20 +156,26 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
 gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
+  // Holds one reference to each; made in place, never copied (a copy would drop them twice).
   struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply() {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     }
   };
-  auto pending = std::make_shared<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(reply),
-                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  auto pending =
+      std::make_shared<PendingReply>(webkit_script_message_reply_ref(reply),
+                                     JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
   const EngineSetup* engine = &self->engine_;
-  Responder responder([pending, engine](std::string envelope) {
-    engine->on_loop([pending, envelope = std::move(envelope)] {
+  // The sink runs once, possibly on a worker thread: it hands its reference to the loop so
+  // that the WebKit objects are answered and released there only.
+  Responder responder([pending, engine](std::string envelope) mutable {
+    engine->on_loop([pending = std::move(pending), envelope = std::move(envelope)] {
       GObjectPtr<JSCValue> answer(jsc_value_new_string(pending->context, envelope.c_str()));
       webkit_script_message_reply_return_value(pending->reply, answer.get());
     });
