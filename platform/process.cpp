@@ -98,6 +98,10 @@ class SpawnPlan {
   void open_null(int target, int flags) {
     note(::posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0));
   }
+  // Puts `target` (0, 1 or 2) on /dev/null, or leaves it the parent's own.
+  void place(int target, Stdio mode) {
+    if (mode == Stdio::kNull) open_null(target, target == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
   void dup_to(int fd, int target) {
     note(::posix_spawn_file_actions_adddup2(&actions_, fd, target));
   }
@@ -130,10 +134,11 @@ void write_errno(int fd, int error) {
 
 // Runs in the first child of start_detached, where only async-signal-safe calls are allowed.
 // It starts a new session and the grandchild, then exits at once so that the grandchild is
-// adopted by init (or the nearest subreaper). The grandchild reports a failed exec as an errno
+// adopted by init (or the nearest subreaper). The grandchild puts each standard stream on
+// its entry of `sources` (-1 keeps the inherited one) and reports a failed exec as an errno
 // value through `report`, which closes by itself on a successful exec.
 [[noreturn]] void run_detach_child(const char* path, char* const* argv, char* const* envp,
-                                   int null_fd, int report) {
+                                   const std::array<int, 3>& sources, int report) {
   ::setsid();
   const pid_t pid = ::_Fork();
   if (pid < 0) {
@@ -148,7 +153,9 @@ void write_errno(int fd, int error) {
     ::sigaction(signal_number, &action, nullptr);
   }
   for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
-    while (::dup2(null_fd, target) < 0) {
+    const int source = sources[static_cast<std::size_t>(target)];
+    if (source < 0) continue;
+    while (::dup2(source, target) < 0) {
       if (errno != EINTR && errno != EBUSY) {
         write_errno(report, errno);
         ::_exit(127);
@@ -168,6 +175,7 @@ void write_errno(int fd, int error) {
 class SystemProcessStarter final : public ProcessStarter {
  public:
   Result<CapturedOutput> run_capture_stdout(const Command& command) override {
+    if (command.stdout_mode) return Error{"standard output is captured"};
     auto prepared = prepare(command);
     if (!prepared) return Error{prepared.error()};
     auto pipe = make_pipe();
@@ -175,8 +183,9 @@ class SystemProcessStarter final : public ProcessStarter {
     auto& [read_end, write_end] = pipe.value();
 
     SpawnPlan plan;
-    plan.open_null(STDIN_FILENO, O_RDONLY);
+    plan.place(STDIN_FILENO, command.stdin_mode.value_or(Stdio::kNull));
     plan.dup_to(write_end.get(), STDOUT_FILENO);
+    plan.place(STDERR_FILENO, command.stderr_mode.value_or(Stdio::kInherit));
     auto pid = plan.spawn(prepared.value());
     write_end.reset();
     if (!pid) return Error{pid.error()};
@@ -208,9 +217,9 @@ class SystemProcessStarter final : public ProcessStarter {
     auto prepared = prepare(command);
     if (!prepared) return Error{prepared.error()};
     SpawnPlan plan;
-    plan.open_null(STDIN_FILENO, O_RDONLY);
-    plan.open_null(STDOUT_FILENO, O_WRONLY);
-    plan.open_null(STDERR_FILENO, O_WRONLY);
+    plan.place(STDIN_FILENO, command.stdin_mode.value_or(Stdio::kNull));
+    plan.place(STDOUT_FILENO, command.stdout_mode.value_or(Stdio::kNull));
+    plan.place(STDERR_FILENO, command.stderr_mode.value_or(Stdio::kNull));
     auto pid = plan.spawn(prepared.value());
     if (!pid) return Error{pid.error()};
     return wait_for(pid.value());
@@ -225,6 +234,11 @@ class SystemProcessStarter final : public ProcessStarter {
     auto pipe = make_pipe();
     if (!pipe) return Error{pipe.error()};
     auto& [read_end, write_end] = pipe.value();
+    const auto source = [&null_fd](const std::optional<Stdio>& choice) {
+      return choice.value_or(Stdio::kNull) == Stdio::kNull ? null_fd.get() : -1;
+    };
+    const std::array<int, 3> sources{source(command.stdin_mode), source(command.stdout_mode),
+                                     source(command.stderr_mode)};
 
     // _Fork runs no atfork handlers: the child makes only async-signal-safe calls. Signals
     // stay blocked across it, so that no handler of ours runs in the child before the
@@ -235,7 +249,7 @@ class SystemProcessStarter final : public ProcessStarter {
     ::pthread_sigmask(SIG_SETMASK, &all_signals, &previous);
     const pid_t child = ::_Fork();
     if (child == 0) {
-      run_detach_child(prepared->path.c_str(), prepared->argv.data(), environ, null_fd.get(),
+      run_detach_child(prepared->path.c_str(), prepared->argv.data(), environ, sources,
                        write_end.get());
     }
     const int fork_error = errno;

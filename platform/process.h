@@ -1,6 +1,7 @@
 // Starting child programs behind an interface, so that callers can be tested with a fake.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,11 +9,18 @@
 
 namespace platform {
 
+// Where one standard stream of the child goes: the parent's own, or /dev/null.
+enum class Stdio { kInherit, kNull };
+
 struct Command {
   // argv[0] is looked up on PATH when it has no '/'.
   std::vector<std::string> argv;
   // The Windows CREATE_NO_WINDOW flag: ignored on Linux, kept so that tests can check it.
   bool no_window = false;
+  // The child's standard streams; unset means the default of the starting function below.
+  std::optional<Stdio> stdin_mode = std::nullopt;
+  std::optional<Stdio> stdout_mode = std::nullopt;
+  std::optional<Stdio> stderr_mode = std::nullopt;
 };
 
 struct CapturedOutput {
@@ -23,13 +31,15 @@ struct CapturedOutput {
 class ProcessStarter {
  public:
   virtual ~ProcessStarter() = default;
-  // Starts the program with stdin on /dev/null and stderr inherited, collects its standard
-  // output until end of file and waits for it.
+  // Starts the program (stdin on /dev/null and stderr inherited by default), collects its
+  // standard output until end of file and waits for it. A command that sets
+  // stdout_mode is refused: that stream is the capture.
   virtual Result<CapturedOutput> run_capture_stdout(const Command& command) = 0;
-  // Starts the program with stdin, stdout and stderr on /dev/null and waits for its exit code.
+  // Starts the program (stdin, stdout and stderr on /dev/null by default) and waits for its
+  // exit code.
   virtual Result<int> run_wait(const Command& command) = 0;
-  // Starts the program in a session of its own with stdio on /dev/null and does not wait.
-  // No zombie is left behind. Fails when the program could not be executed.
+  // Starts the program in a session of its own (stdio on /dev/null by default) and does not
+  // wait. No zombie is left behind. Fails when the program could not be executed.
   virtual Status start_detached(const Command& command) = 0;
 };
 

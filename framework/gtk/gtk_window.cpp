@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "url/url.h"
 
@@ -108,6 +109,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   gtk_container_add(GTK_CONTAINER(window), view);
 
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self.get());
   if (engine.trusted_certificate) {
@@ -188,6 +190,14 @@ gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* v
   self->events_.ipc_message(text ? std::string_view(text) : std::string_view(), responder);
   g_free(text);
   return TRUE;
+}
+
+gboolean GtkWebviewWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  if (self->requested_size_ && *self->requested_size_ == std::pair(event->width, event->height)) {
+    self->requested_size_.reset();
+  }
+  return FALSE;
 }
 
 void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -271,7 +281,10 @@ platform::Status GtkWebviewWindow::unmaximize() {
 }
 
 platform::Status GtkWebviewWindow::set_size(Size logical) {
-  gtk_window_resize(window_, logical_pixels(logical.width), logical_pixels(logical.height));
+  int width = logical_pixels(logical.width);
+  int height = logical_pixels(logical.height);
+  gtk_window_resize(window_, width, height);
+  requested_size_.emplace(width, height);
   return platform::ok_status();
 }
 
@@ -287,6 +300,7 @@ platform::Status GtkWebviewWindow::center() {
   int width = 0;
   int height = 0;
   gtk_window_get_size(window_, &width, &height);
+  if (requested_size_) std::tie(width, height) = *requested_size_;
   gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
   return platform::ok_status();
 }

@@ -5,6 +5,9 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <utility>
+
 #include "framework/asset_scheme_name.h"
 #include "framework/backend.h"
 #include "framework/gtk/gobject_ptr.h"
@@ -44,6 +47,7 @@ class GtkWebviewWindow final : public NativeWindow {
  private:
   GtkWebviewWindow(const EngineSetup& engine, WindowEvents events);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                  GError* error, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -57,6 +61,9 @@ class GtkWebviewWindow final : public NativeWindow {
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* webview_ = nullptr;
   GObjectPtr<WebKitUserContentManager> scripts_;
+  // The size last asked for, until the window system confirms a size: GTK reports the
+  // old size until then, and centring must use the new one.
+  std::optional<std::pair<int, int>> requested_size_;
 };
 
 // The name of the script message handler that carries command calls.

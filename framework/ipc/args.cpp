@@ -1,6 +1,7 @@
 #include "framework/ipc/args.h"
 
 #include <cmath>
+#include <limits>
 
 namespace fw {
 namespace {
@@ -97,7 +98,11 @@ platform::Result<float> optional_f32_or(const ArgsOf& args, std::string_view key
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) return fallback;
   if (!value.is_number()) return wrong_type(args, key, value, "a number");
-  return static_cast<float>(value.get<double>());
+  double d = value.get<double>();
+  // Beyond single precision a number becomes an infinity of its sign.
+  if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
 }
 
 }  // namespace fw

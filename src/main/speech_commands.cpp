@@ -1,18 +1,136 @@
 #include "src/main/speech_commands.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace tamzo {
+namespace {
 
-CommandResult tts_available(platform::ProcessStarter&) {
-  return platform::Error{"tts_available: not yet available"};
+constexpr const char* kBackend = "spd-say";
+
+// The cache of tts_available, for the life of the process. Only the event-loop thread
+// touches it.
+SpeechProbe& process_probe() {
+  static SpeechProbe probe;
+  return probe;
 }
 
-CommandResult tts_speak(platform::ProcessStarter&, std::string_view, const std::optional<std::string>&,
-                        float) {
-  return platform::Error{"tts_speak: not yet available"};
+// Decodes the character at `position` and moves past it; a negative value for an ill-formed
+// part (ICU's maximal subpart, at least one byte).
+UChar32 next_character(std::string_view text, std::size_t& position) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + position);
+  // No well-formed character is longer than four bytes.
+  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - position, 4));
+  std::int32_t used = 0;
+  UChar32 character = 0;
+  U8_NEXT(bytes, used, length, character);
+  position += static_cast<std::size_t>(used);
+  return character;
 }
 
-CommandResult tts_stop(platform::ProcessStarter&) {
-  return platform::Error{"tts_stop: not yet available"};
+}  // namespace
+
+bool probe_speech(SpeechProbe& probe, platform::ProcessStarter& processes) {
+  if (!probe.probed) {
+    probe.available = tts_backend(processes).has_value();
+    probe.probed = true;
+  }
+  return probe.available;
+}
+
+std::optional<std::string> tts_backend(platform::ProcessStarter& processes) {
+  auto exit_code = processes.run_wait(which_command());
+  if (exit_code && exit_code.value() == 0) return std::string(kBackend);
+  return std::nullopt;
+}
+
+platform::Command which_command() {
+  platform::Command command{{"which", kBackend}};
+  command.stdin_mode = platform::Stdio::kInherit;
+  command.stdout_mode = platform::Stdio::kNull;
+  command.stderr_mode = platform::Stdio::kNull;
+  return command;
+}
+
+platform::Command stop_command() {
+  platform::Command command{{kBackend, "-C"}};
+  command.stdin_mode = platform::Stdio::kInherit;
+  command.stdout_mode = platform::Stdio::kInherit;
+  command.stderr_mode = platform::Stdio::kInherit;
+  return command;
+}
+
+platform::Command speak_command(std::string_view text, const std::optional<std::string>& lang,
+                                float rate) {
+  platform::Command command{{kBackend, "-r", speech_rate_argument(rate)}};
+  if (auto language = speech_language_argument(lang)) {
+    command.argv.emplace_back("-l");
+    command.argv.push_back(std::move(*language));
+  }
+  // spd-say reads options anywhere on its command line (GNU getopt), so a text that begins
+  // with '-' would be taken as one; after "--" it is always the text.
+  command.argv.emplace_back("--");
+  command.argv.emplace_back(text);
+  command.stdin_mode = platform::Stdio::kInherit;
+  command.stdout_mode = platform::Stdio::kNull;
+  command.stderr_mode = platform::Stdio::kNull;
+  return command;
+}
+
+std::string speech_rate_argument(float rate) {
+  // JSON numbers are never NaN; should one arrive all the same, it speaks at the usual rate.
+  if (std::isnan(rate)) rate = 1.0f;
+  const float held = std::clamp(rate, 0.1f, 2.0f);
+  const float scaled = (held - 1.0f) * 100.0f;
+  return std::to_string(std::lround(scaled));
+}
+
+std::optional<std::string> speech_language_argument(const std::optional<std::string>& lang) {
+  if (!lang) return std::nullopt;
+  return lang->substr(0, lang->find_first_of("-_"));
+}
+
+std::string_view cut_to_characters(std::string_view text, std::size_t limit) {
+  std::size_t position = 0;
+  for (std::size_t count = 0; count < limit && position < text.size(); ++count) {
+    (void)next_character(text, position);
+  }
+  return text.substr(0, position);
+}
+
+bool is_blank(std::string_view text) {
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const UChar32 character = next_character(text, position);
+    if (character < 0 || !u_isUWhiteSpace(character)) return false;
+  }
+  return true;
+}
+
+CommandResult tts_available(platform::ProcessStarter& processes) {
+  return nlohmann::json(probe_speech(process_probe(), processes));
+}
+
+CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
+                        const std::optional<std::string>& lang, float rate) {
+  if (!tts_backend(processes)) return platform::Error{"no tts backend"};
+  const std::string_view spoken = cut_to_characters(text, kMaxSpokenCharacters);
+  if (is_blank(spoken)) return null_result();
+  // Whatever is still speaking is silenced first; that run's failure does not matter.
+  (void)processes.run_wait(stop_command());
+  if (auto started = processes.start_detached(speak_command(spoken, lang, rate)); !started) {
+    return platform::Error{started.error()};
+  }
+  return null_result();
+}
+
+CommandResult tts_stop(platform::ProcessStarter& processes) {
+  if (tts_backend(processes)) (void)processes.run_wait(stop_command());
+  return null_result();
 }
 
 }  // namespace tamzo

@@ -1,9 +1,11 @@
 // Speech through the speech-dispatcher client `spd-say`, when it is on the search path.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 #include "src/main/command_result.h"
@@ -15,5 +17,42 @@ CommandResult tts_available(platform::ProcessStarter& processes);
 CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
                         const std::optional<std::string>& lang, float rate);
 CommandResult tts_stop(platform::ProcessStarter& processes);
+
+// ---- the pieces of the commands, public for tests ----
+
+inline constexpr std::size_t kMaxSpokenCharacters = 400;
+
+// The answer of tts_available: probed once, then kept. The process holds one of these in
+// speech_commands.cpp; tests make their own.
+struct SpeechProbe {
+  bool probed = false;
+  bool available = false;
+};
+bool probe_speech(SpeechProbe& probe, platform::ProcessStarter& processes);
+
+// "spd-say" when `which spd-say` exits with 0, otherwise none. Found afresh at every call.
+std::optional<std::string> tts_backend(platform::ProcessStarter& processes);
+
+// The commands the speech programs are started with.
+platform::Command which_command();
+platform::Command stop_command();
+platform::Command speak_command(std::string_view text, const std::optional<std::string>& lang,
+                                float rate);
+
+// The value of spd-say's -r: `rate` held within 0.1 and 2.0, as (rate - 1) * 100 rounded
+// half away from zero, in single precision ("-90" to "100"). NaN counts as 1.0 ("0").
+std::string speech_rate_argument(float rate);
+
+// The value of spd-say's -l: `lang` up to its first '-' or '_'; none when `lang` is absent.
+std::optional<std::string> speech_language_argument(const std::optional<std::string>& lang);
+
+// The first `limit` Unicode scalar values of `text` (all of it when shorter). A byte
+// sequence that is not UTF-8 counts as one character per maximal ill-formed part and is
+// kept as it is; a well-formed character is never split.
+std::string_view cut_to_characters(std::string_view text, std::size_t limit);
+
+// True when `text` is empty or holds only characters with the Unicode White_Space property
+// (ill-formed UTF-8 is not white space).
+bool is_blank(std::string_view text);
 
 }  // namespace tamzo

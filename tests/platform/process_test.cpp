@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -245,6 +249,126 @@ TEST_F(ProcessTest, DetachedChildIsNoChildOfOursAndHasNullStdio) {
   ASSERT_TRUE(wait_for_file(report.string() + ".args"));
   EXPECT_EQ(split_nul(read_file(report.string() + ".args")),
             std::vector<std::string>(argv.begin() + 1, argv.end()));
+}
+
+// Points this process's descriptors 0, 1 and 2 at the files in (holding "abc"), out and err
+// of a folder for its lifetime, so that a child's inherited streams differ from /dev/null
+// and from one another. Nothing may be printed while it is in place.
+class OwnStdioOnFiles {
+ public:
+  explicit OwnStdioOnFiles(const tamzo_test::ScratchDir& dir) {
+    dir.write("in", "abc");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const struct {
+      const char* name;
+      int flags;
+    } files[] = {{"in", O_RDONLY},
+                 {"out", O_WRONLY | O_CREAT | O_TRUNC},
+                 {"err", O_WRONLY | O_CREAT | O_TRUNC}};
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      const auto index = static_cast<std::size_t>(fd);
+      saved_[index] = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      const int file =
+          ::open((dir.path() / files[index].name).c_str(), files[index].flags | O_CLOEXEC, 0644);
+      ::dup2(file, fd);
+      ::close(file);
+    }
+  }
+  OwnStdioOnFiles(const OwnStdioOnFiles&) = delete;
+  OwnStdioOnFiles& operator=(const OwnStdioOnFiles&) = delete;
+  ~OwnStdioOnFiles() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      const int saved = saved_[static_cast<std::size_t>(fd)];
+      if (saved < 0) {
+        ::close(fd);
+      } else {
+        ::dup2(saved, fd);
+        ::close(saved);
+      }
+    }
+  }
+
+ private:
+  std::array<int, 3> saved_{-1, -1, -1};
+};
+
+TEST_F(ProcessTest, StdioChoices) {
+  using platform::Stdio;
+  enum class Start { kCapture, kWait, kDetached };
+  // Short names keep one case a line: the parent's own stream, /dev/null, the default.
+  constexpr std::optional<Stdio> own = Stdio::kInherit, null = Stdio::kNull, none = std::nullopt;
+  struct Case {
+    Start start;
+    std::optional<Stdio> in, out, err;
+    // Where fd 0, 1 and 2 point: "in", "out", "err" (this process's own), "null", "pipe".
+    std::array<const char*, 3> expected;
+  };
+  const Case cases[] = {
+      {Start::kWait, none, none, none, {"null", "null", "null"}},
+      {Start::kWait, own, none, none, {"in", "null", "null"}},
+      {Start::kWait, own, own, own, {"in", "out", "err"}},
+      {Start::kWait, null, own, null, {"null", "out", "null"}},
+      {Start::kWait, none, none, own, {"null", "null", "err"}},
+      {Start::kCapture, none, none, none, {"null", "pipe", "err"}},
+      {Start::kCapture, own, none, null, {"in", "pipe", "null"}},
+      {Start::kDetached, none, none, none, {"null", "null", "null"}},
+      {Start::kDetached, own, none, none, {"in", "null", "null"}},
+      {Start::kDetached, own, own, own, {"in", "out", "err"}},
+      {Start::kDetached, null, own, own, {"null", "out", "err"}},
+  };
+  dir.write_program("report", kReportStdio);
+  const auto folder = std::filesystem::canonical(dir.path());
+  const auto where = [&folder](std::string_view name) -> std::string {
+    if (name == "null") return "/dev/null";
+    if (name == "pipe") return "pipe";
+    return (folder / name).string();
+  };
+  auto& starter = system_process_starter();
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    const Case& c = cases[index];
+    const std::string name = "case " + std::to_string(index);
+    const auto report = folder / ("report-" + std::to_string(index));
+    Command command{{"report", report.string()}};
+    command.stdin_mode = c.in;
+    command.stdout_mode = c.out;
+    command.stderr_mode = c.err;
+    std::string start_error;
+    {
+      OwnStdioOnFiles redirected(dir);
+      if (c.start == Start::kCapture) {
+        auto result = starter.run_capture_stdout(command);
+        if (!result) start_error = result.error();
+      } else if (c.start == Start::kWait) {
+        auto result = starter.run_wait(command);
+        if (!result) start_error = result.error();
+      } else {
+        auto result = starter.start_detached(command);
+        if (!result) start_error = result.error();
+      }
+    }
+    ASSERT_EQ(start_error, "") << name;
+    ASSERT_TRUE(wait_for_file(report)) << name;
+    const auto lines = report_lines(report);
+    ASSERT_EQ(lines.size(), 6u) << name;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{where(c.expected[0]), where(c.expected[1]),
+                                        where(c.expected[2])}))
+        << name;
+    // An inherited stdin is this process's own: the child reads what it holds.
+    EXPECT_EQ(lines[4], std::string_view(c.expected[0]) == "in" ? "3" : "0") << name;
+  }
+}
+
+TEST_F(ProcessTest, CaptureRefusesAStdoutChoice) {
+  dir.write_program("never", "exit 0");
+  for (const platform::Stdio choice : {platform::Stdio::kInherit, platform::Stdio::kNull}) {
+    Command command{{"never"}};
+    command.stdout_mode = choice;
+    auto result = system_process_starter().run_capture_stdout(command);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "standard output is captured");
+  }
 }
 
 TEST_F(ProcessTest, ConcurrentCapturesKeepTheirOwnOutput) {

@@ -1,0 +1,14 @@
+// The file of the running program.
+#pragma once
+
+#include <string>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// The absolute path of the running program (the target of /proc/self/exe), or the
+// system's error text when it cannot be read.
+Result<std::string> current_executable();
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+"""The speech commands of the real shell, called by the page at the panel address, with the
+stand-in spd-say on PATH or with no spd-say at all (the real `which` looks it up).
+
+Run one test: python3 -m unittest test_speech.SpeechTest.test_speak_with_stand_in
+(with TAMZO_SHELL and TAMZO_TEST_CA set).
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import time
+import unittest
+from pathlib import Path
+
+import harness
+
+PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
+
+# Calls PLAN ([command, args] each, in order) through the page-side API and reports the
+# answers: {ok: true, v} or {ok: false, e, type}.
+PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>speech</title>
+<script>
+(async function () {
+  var PLAN = %(plan)s;
+  function settle(promise) {
+    var timer;
+    var late = new Promise(function (resolve) {
+      timer = setTimeout(function () { resolve({ok: false, e: 'no answer', timeout: true}); },
+                         10000);
+    });
+    var answer = Promise.resolve(promise).then(
+      function (v) { return {ok: true, v: v === undefined ? 'undefined' : v}; },
+      function (e) { return {ok: false, e: e, type: typeof e}; });
+    return Promise.race([answer, late]).finally(function () { clearTimeout(timer); });
+  }
+  var results = [];
+  for (var i = 0; i < PLAN.length; i++) {
+    if (!window.desktopShell) {
+      results.push({ok: false, e: 'window.desktopShell is ' + typeof window.desktopShell});
+      continue;
+    }
+    try {
+      results.push(await settle(window.desktopShell.invoke(PLAN[i][0], PLAN[i][1])));
+    } catch (error) {
+      results.push({ok: false, e: 'invoke threw: ' + String(error)});
+    }
+  }
+  await fetch('/__report', {method: 'POST', body: JSON.stringify(
+      {kind: 'speech', href: location.href, results: results})});
+})();
+</script></head><body><p>speech</p></body></html>
+"""
+
+SPEAK_ARGS = {"text": "-rf hello", "lang": "fa-IR", "rate": 1.5}
+SPOKEN = ["-r", "50", "-l", "fa", "--", "-rf hello"]
+
+
+def ok(value: object) -> dict:
+    return {"ok": True, "v": value}
+
+
+def err(text: str) -> dict:
+    return {"ok": False, "e": text, "type": "string"}
+
+
+class SpeechTest(harness.E2ETestCase):
+    def run_plan(self, plan: list, **run_args: object) -> tuple[harness.Program, list]:
+        self.server.set_default(PAGE % {"plan": json.dumps(plan)})
+        program = self.session.run(**run_args)
+        report = self.wait_for_report(
+            program, lambda r: r.get("kind") == "speech", what="speech report"
+        )
+        self.assertEqual(report.get("href"), PANEL_ADDRESS, report.data)
+        return program, report.get("results")
+
+    def spd_say_calls(self, program: harness.Program, count: int) -> list:
+        """The stand-in's recorded argument vectors, once `count` are there (or at the end
+        of a bounded wait): the speaking run is not waited for by the shell."""
+        deadline = time.monotonic() + 10.0
+        while True:
+            calls = [args for name, args in program.stand_in_calls() if name == "spd-say"]
+            if len(calls) >= count or time.monotonic() > deadline:
+                return calls
+            time.sleep(0.05)
+
+    def test_speak_with_stand_in(self) -> None:
+        program, results = self.run_plan(
+            [["tts_speak", SPEAK_ARGS], ["tts_available", {}]], stand_ins=["spd-say"]
+        )
+        self.assertEqual(results, [ok(None), ok(True)], program.describe())
+        self.assertEqual(self.spd_say_calls(program, 2), [["-C"], SPOKEN], program.describe())
+
+    def test_without_spd_say(self) -> None:
+        which = shutil.which("which")
+        self.assertIsNotNone(which, "no which on PATH")
+        # PATH holds the real `which` and nothing else, so spd-say is found nowhere.
+        only_which = self.session.folder / "only-which"
+        only_which.mkdir()
+        (only_which / "which").symlink_to(Path(which).resolve())
+        program, results = self.run_plan(
+            [["tts_speak", SPEAK_ARGS], ["tts_available", {}], ["tts_stop", {}]],
+            env={"PATH": str(only_which)},
+        )
+        self.assertEqual(
+            results, [err("no tts backend"), ok(False), ok(None)], program.describe()
+        )
+        self.assertEqual(program.stand_in_calls(), [], program.describe())
+        self.assertFalse(os.path.exists(only_which / "spd-say"))
+
+
+if __name__ == "__main__":
+    unittest.main()
