@@ -1,6 +1,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+find_package(simdjson 3 REQUIRED)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 
 # The one toolkit and engine API we support.

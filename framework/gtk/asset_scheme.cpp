@@ -9,6 +9,7 @@ namespace fw::gtk {
 namespace {
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
+  if (serve_ipc_request(request)) return;
   const auto* provider = static_cast<const AssetProvider*>(data);
   const gchar* path = webkit_uri_scheme_request_get_path(request);
   std::optional<Asset> asset;

@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "framework/ipc/message.h"
 #include "url/url.h"
 
 namespace fw::gtk {
@@ -24,7 +25,58 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
   webkit_user_script_unref(script);
 }
 
+constexpr const char* kNativeWindowKey = "fw-native-window";
+
 }  // namespace
+
+bool serve_ipc_request(WebKitURISchemeRequest* request) {
+  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || std::string_view(uri) != "app://ipc/") return false;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  auto* self =
+      view ? static_cast<GtkWebviewWindow*>(g_object_get_data(G_OBJECT(view), kNativeWindowKey))
+           : nullptr;
+  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  if (!self || !self->events_.ipc_message || !method || std::string_view(method) != "POST" ||
+      !body) {
+    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a command call"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return true;
+  }
+  std::string text;
+  char buffer[64 * 1024];
+  while (true) {
+    gssize got = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, nullptr);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kMaxMessageBytes) break;
+  }
+  g_object_ref(request);
+  auto release = [](WebKitURISchemeRequest* r) { g_object_unref(r); };
+  std::shared_ptr<WebKitURISchemeRequest> pending(request, release);
+  const EngineSetup* engine = &self->engine_;
+  Responder responder([pending, engine](std::string envelope) mutable {
+    engine->on_loop([pending = std::move(pending), envelope = std::move(envelope)] {
+      auto* bytes = new std::string(std::move(envelope));
+      GBytes* data = g_bytes_new_with_free_func(
+          bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+          bytes);
+      GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
+      GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+          stream.get(), static_cast<gint64>(g_bytes_get_size(data))));
+      g_bytes_unref(data);
+      webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+      soup_message_headers_append(headers, "Cache-Control", "no-store");
+      webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+      webkit_uri_scheme_request_finish_with_response(pending.get(), response.get());
+    });
+  });
+  self->events_.ipc_message(text, responder);
+  return true;
+}
 
 int web_error_status(const GError* error) {
   if (!error) return kWebErrorUnknown;
@@ -106,6 +158,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
                                             "user-content-manager", scripts, nullptr));
   self->webview_ = WEBKIT_WEB_VIEW(view);
+  g_object_set_data(G_OBJECT(view), kNativeWindowKey, self.get());
   gtk_container_add(GTK_CONTAINER(window), view);
 
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
@@ -129,6 +182,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
 }
 
 GtkWebviewWindow::~GtkWebviewWindow() {
+  if (webview_) g_object_set_data(G_OBJECT(webview_), kNativeWindowKey, nullptr);
   if (scripts_) {
     g_signal_handlers_disconnect_by_data(scripts_.get(), this);
     webkit_user_content_manager_unregister_script_message_handler(scripts_.get(), kIpcHandlerName);
@@ -202,6 +256,7 @@ gboolean GtkWebviewWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gp
 
 void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
+  if (self->webview_) g_object_set_data(G_OBJECT(self->webview_), kNativeWindowKey, nullptr);
   g_signal_handlers_disconnect_by_data(self->window_, self);
   if (self->webview_) g_signal_handlers_disconnect_by_data(self->webview_, self);
   self->window_ = nullptr;

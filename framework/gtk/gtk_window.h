@@ -51,6 +51,7 @@ class GtkWebviewWindow final : public NativeWindow {
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                  GError* error, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  friend bool serve_ipc_request(WebKitURISchemeRequest* request);
   static gboolean on_ipc_message(WebKitUserContentManager* manager, JSCValue* value,
                                  WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_tls_error(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
@@ -65,6 +66,11 @@ class GtkWebviewWindow final : public NativeWindow {
   // old size until then, and centring must use the new one.
   std::optional<std::pair<int, int>> requested_size_;
 };
+
+// Serves a command call posted to "app://ipc/" by a page of one of our windows (big
+// messages travel faster as a request body than as a script message). False when the
+// request is not such a call.
+bool serve_ipc_request(WebKitURISchemeRequest* request);
 
 // The name of the script message handler that carries command calls.
 inline constexpr const char* kIpcHandlerName = "desktopShellIpc";

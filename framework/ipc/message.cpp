@@ -1,5 +1,7 @@
 #include "framework/ipc/message.h"
 
+#include <simdjson.h>
+
 namespace fw {
 namespace {
 
@@ -30,29 +32,78 @@ platform::Error malformed(std::string_view why) {
   return platform::Error{"malformed IPC message: " + std::string(why)};
 }
 
+// simdjson reads a big message an order of magnitude faster than nlohmann's parser; the
+// commands take nlohmann values, so the document is converted once. Depth is bounded by
+// the caller.
+nlohmann::json to_json(simdjson::dom::element element) {
+  using Type = simdjson::dom::element_type;
+  switch (element.type()) {
+    case Type::ARRAY: {
+      nlohmann::json array = nlohmann::json::array();
+      simdjson::dom::array items = element.get_array().value_unsafe();
+      for (simdjson::dom::element item : items) array.push_back(to_json(item));
+      return array;
+    }
+    case Type::OBJECT: {
+      nlohmann::json object = nlohmann::json::object();
+      simdjson::dom::object members = element.get_object().value_unsafe();
+      // A name given twice keeps its last value, as JSON.parse does.
+      for (simdjson::dom::key_value_pair member : members) {
+        object[std::string(member.key)] = to_json(member.value);
+      }
+      return object;
+    }
+    case Type::STRING:
+      return std::string(element.get_string().value_unsafe());
+    case Type::INT64: {
+      // Non-negative integers are unsigned, as nlohmann's own parser gives them.
+      std::int64_t value = element.get_int64().value_unsafe();
+      if (value >= 0) return static_cast<std::uint64_t>(value);
+      return value;
+    }
+    case Type::UINT64:
+      return element.get_uint64().value_unsafe();
+    case Type::DOUBLE:
+      return element.get_double().value_unsafe();
+    case Type::BOOL:
+      return element.get_bool().value_unsafe();
+    case Type::NULL_VALUE:
+      return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return malformed("too large");
   if (!nesting_within(text, kMaxMessageDepth)) return malformed("nested too deeply");
-  nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded()) return malformed("not JSON");
-  if (!root.is_object()) return malformed("not an object");
-  IpcMessage message;
-  std::size_t seen = 0;
-  for (auto& [name, value] : root.items()) {
-    if (name == "key" && value.is_string()) {
-      message.key = value.get<std::string>();
-    } else if (name == "cmd" && value.is_string()) {
-      message.command = value.get<std::string>();
-    } else if (name == "args") {
-      message.args = std::move(value);
-    } else {
-      return malformed("unexpected member `" + name + "`");
-    }
-    ++seen;
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS) {
+    return malformed("not JSON");
   }
-  if (seen != 3) return malformed("missing members");
+  simdjson::dom::object members;
+  if (root.get_object().get(members) != simdjson::SUCCESS) return malformed("not an object");
+  IpcMessage message;
+  bool key = false, command = false, args = false;
+  for (simdjson::dom::key_value_pair member : members) {
+    std::string_view name = member.key;
+    bool* seen = name == "key" ? &key : name == "cmd" ? &command : name == "args" ? &args : nullptr;
+    if (!seen) return malformed("unexpected member `" + std::string(name) + "`");
+    if (*seen) return malformed("member `" + std::string(name) + "` given twice");
+    *seen = true;
+    if (name == "args") {
+      message.args = to_json(member.value);
+      continue;
+    }
+    std::string_view value;
+    if (member.value.get_string().get(value) != simdjson::SUCCESS) {
+      return malformed("`" + std::string(name) + "` is not a string");
+    }
+    (name == "key" ? message.key : message.command) = std::string(value);
+  }
+  if (!key || !command || !args) return malformed("missing members");
   return message;
 }
 

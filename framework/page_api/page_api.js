@@ -14,6 +14,10 @@
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var P = Promise;
+  // Big messages go as the body of a request on the framework's own scheme: the engine
+  // carries request bodies several times faster than script messages.
+  var fetchRef = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
+  var BIG_MESSAGE = 256 * 1024;
   var freeze = Object.freeze;
   var define = Object.defineProperty;
 
@@ -31,7 +35,7 @@
     } catch (error) {
       return P.reject(text(error));
     }
-    return post(message).then(
+    return send(message).then(
       function (reply) {
         var answer = parse(reply);
         if (answer.ok) return answer.v;
@@ -39,6 +43,19 @@
       },
       function (error) {
         throw text(error);
+      }
+    );
+  }
+
+  function send(message) {
+    if (!fetchRef || message.length < BIG_MESSAGE) return post(message);
+    // A page whose policy refuses the request never reached the native side: post instead.
+    return fetchRef("app://ipc/", { method: "POST", body: message, cache: "no-store" }).then(
+      function (response) {
+        return response.text();
+      },
+      function () {
+        return post(message);
       }
     );
   }

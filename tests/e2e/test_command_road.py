@@ -225,6 +225,30 @@ FORGED_SCRIPT = """
 })();
 """
 
+# Messages above the size at which the page-side API sends them as a request body.
+BIG_SCRIPT = """
+(async function () {
+  var chunk = 'abcdefghijklmnopqrstuvwxyz0123456789+/ABCDEFGHIJKLMNOPQRSTUVWXYZ'.repeat(8192);
+  var big = chunk.repeat(6);  // 3 MiB
+  var got = [];
+  var unlisten = await window.desktopShell.listen('big-one', function (e) {
+    got.push(e.payload.length === big.length && e.payload === big);
+  });
+  var emitted = await E2E.call('plugin:event|emit', {event: 'big-one', payload: big});
+  await E2E.wait(300);
+  await unlisten();
+  var task = await E2E.call('tamzo_window_ctl', {op: big});
+  var forged = await fetch('app://ipc/', {method: 'POST', body: JSON.stringify(
+      {key: '0000', cmd: 'tamzo_app_ready', args: {pad: big}})}).then(function (r) {
+    return r.text();
+  }).then(function (t) { return JSON.parse(t); }, function (e) { return 'failed: ' + e; });
+  var fetched = await fetch('app://ipc/').then(function () { return 'answered'; },
+                                               function () { return 'refused'; });
+  await E2E.report({kind: 'big', emitted: emitted, got: got, task: task, forged: forged,
+                    fetched: fetched, after: await E2E.call('tamzo_app_ready', {})});
+})();
+"""
+
 FRAME_PARENT_SCRIPT = """
 (async function () {
   await E2E.report({kind: 'parent', ready: await E2E.call('tamzo_app_ready', {})});
@@ -474,6 +498,18 @@ class CommandRoadTest(harness.E2ETestCase):
                     self.assertEqual(result["envelope"], answer, f"{label}: {result}")
         self.assertEqual(data["after"], ok(None), data)
         time.sleep(0.5)  # let a late crash show
+        self.assert_alive(program)
+
+    def test_big_messages(self) -> None:
+        self.server.route(PANEL_PATH, page(BIG_SCRIPT))
+        program = self.session.run()
+        data = self.report_of(program, "big")
+        self.assertEqual(data["emitted"], ok(None), data["emitted"])
+        self.assertEqual(data["got"], [True])
+        self.assertEqual(data["task"], err("tamzo_window_ctl: unknown op"))
+        self.assertEqual(data["forged"], {"ok": False, "e": "invalid invoke key"})
+        self.assertEqual(data["fetched"], "refused")
+        self.assertEqual(data["after"], ok(None), data)
         self.assert_alive(program)
 
     def test_inner_frames(self) -> None:

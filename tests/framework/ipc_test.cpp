@@ -195,3 +195,22 @@ TEST(IsValidEventName, TableOfCases) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(ParseIpcMessage, NumbersKeepTheirKinds) {
+  auto message = parse_ipc_message(
+      R"({"key":"k","cmd":"c","args":{"u":5,"n":-5,"d":2.5,"big":18446744073709551615,"s":"\u00e9"}})");
+  ASSERT_TRUE(message.ok());
+  EXPECT_TRUE(message->args["u"].is_number_unsigned());
+  EXPECT_TRUE(message->args["n"].is_number_integer());
+  EXPECT_FALSE(message->args["n"].is_number_unsigned());
+  EXPECT_TRUE(message->args["d"].is_number_float());
+  EXPECT_EQ(message->args["big"].get<std::uint64_t>(), 18446744073709551615u);
+  EXPECT_EQ(message->args["s"], "\xc3\xa9");
+  EXPECT_FALSE(parse_ipc_message(R"({"key":"k","key":"k","cmd":"c","args":{}})").ok());
+}
+
+}  // namespace
+}  // namespace fw
