@@ -184,6 +184,20 @@ platform::Status Window::load_html(std::string html) const {
     return platform::ok_status();
   });
 }
+platform::Status Window::navigate(const url::Url& address) const {
+  return with_native<platform::Unit>(
+      [&address](NativeWindow& w) { return w.navigate(address.href()); });
+}
+platform::Status Window::clear_browsing_data() const {
+  return with_native<platform::Unit>([](NativeWindow& w) { return w.clear_browsing_data(); });
+}
+platform::Status Window::on_focus_changed(FocusHandler handler) const {
+  auto record = record_;
+  return with_native<platform::Unit>([&](NativeWindow&) -> platform::Status {
+    record->focus_changed = std::move(handler);
+    return platform::ok_status();
+  });
+}
 platform::Status Window::on_navigation_failed(NavigationFailedHandler handler) const {
   auto record = record_;
   return with_native<platform::Unit>([&](NativeWindow&) -> platform::Status {
@@ -235,6 +249,12 @@ platform::Result<Window> App::create_window(WindowConfig config) const {
   };
   events.page_committed = [shared, weak] {
     if (auto r = weak.lock()) shared->listeners.forget_window(r->label);
+  };
+  events.focus_changed = [weak](bool focused) {
+    auto r = weak.lock();
+    if (!r || !r->focus_changed) return;
+    auto handler = r->focus_changed;
+    handler(Window(r), focused);
   };
   events.navigation_failed = [weak](int status) {
     auto r = weak.lock();

@@ -58,6 +58,12 @@ class Window {
   platform::Status center() const;
   platform::Status set_decorations(bool on) const;
   platform::Status load_html(std::string html) const;
+  platform::Status navigate(const url::Url& address) const;
+  // Starts clearing all browsing data; navigations asked for later wait until it is done.
+  platform::Status clear_browsing_data() const;
+  // Called on the loop thread whenever the window gains or loses the focus.
+  using FocusHandler = std::function<void(const Window& window, bool focused)>;
+  platform::Status on_focus_changed(FocusHandler handler) const;
   // Called on the loop thread for every failed top-level navigation of the window, with
   // its WebErrorStatus; while one is set, the engine's own error page is never shown.
   using NavigationFailedHandler = std::function<void(const Window& window, int status)>;

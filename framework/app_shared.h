@@ -19,6 +19,7 @@ struct WindowRecord {
   std::unique_ptr<NativeWindow> native;  // loop thread only; null once destroyed
   std::atomic<bool> alive{true};
   Window::NavigationFailedHandler navigation_failed;  // loop thread only
+  Window::FocusHandler focus_changed;                 // loop thread only
 };
 
 struct AppShared : std::enable_shared_from_this<AppShared> {

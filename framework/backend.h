@@ -73,6 +73,12 @@ class NativeWindow {
   virtual platform::Status set_size(Size logical) = 0;
   virtual platform::Status center() = 0;
   virtual platform::Status set_decorations(bool on) = 0;
+  // Loads an address in the top frame. A load asked for while browsing data is being
+  // cleared starts once the clearing is done.
+  virtual platform::Status navigate(const std::string& address) = 0;
+  // Clears every kind of browsing data of the webview's data manager (cookies, storage,
+  // caches). It completes on the loop later; navigations asked for meanwhile wait for it.
+  virtual platform::Status clear_browsing_data() = 0;
   // Shows a page made from a text (its address is about:blank).
   virtual void load_html(const std::string& html) = 0;
   // Opens or closes the web inspector; an error when developer tools are off.
@@ -91,6 +97,8 @@ struct WindowEvents {
   std::function<void(std::string_view text, Responder responder)> ipc_message;
   // A new document was committed in the window's top frame.
   std::function<void()> page_committed;
+  // The window gained (true) or lost (false) the keyboard focus.
+  std::function<void(bool focused)> focus_changed;
   // A top-level navigation failed with a web error status (WebErrorStatus). True: the
   // failure was handled, and the engine's own error page is not shown.
   std::function<bool(int status)> navigation_failed;

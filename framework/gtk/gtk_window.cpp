@@ -163,6 +163,8 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
 
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), self.get());
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self.get());
   if (engine.trusted_certificate) {
@@ -182,6 +184,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
 }
 
 GtkWebviewWindow::~GtkWebviewWindow() {
+  *lifetime_ = nullptr;
   if (webview_) g_object_set_data(G_OBJECT(webview_), kNativeWindowKey, nullptr);
   if (scripts_) {
     g_signal_handlers_disconnect_by_data(scripts_.get(), this);
@@ -363,6 +366,42 @@ platform::Status GtkWebviewWindow::center() {
 platform::Status GtkWebviewWindow::set_decorations(bool on) {
   gtk_window_set_decorated(window_, on ? TRUE : FALSE);
   return platform::ok_status();
+}
+
+gboolean GtkWebviewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  if (self->events_.focus_changed) self->events_.focus_changed(event->in != 0);
+  return FALSE;
+}
+
+platform::Status GtkWebviewWindow::navigate(const std::string& address) {
+  if (clears_running_ > 0) {
+    waiting_load_ = address;
+  } else {
+    webkit_web_view_load_uri(webview_, address.c_str());
+  }
+  return platform::ok_status();
+}
+
+platform::Status GtkWebviewWindow::clear_browsing_data() {
+  WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(webview_);
+  if (!manager) return platform::Error{"the webview has no website data manager"};
+  ++clears_running_;
+  webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_data_cleared,
+                                    new std::shared_ptr<GtkWebviewWindow*>(lifetime_));
+  return platform::ok_status();
+}
+
+void GtkWebviewWindow::on_data_cleared(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<GtkWebviewWindow*>> lifetime(
+      static_cast<std::shared_ptr<GtkWebviewWindow*>*>(data));
+  webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+  GtkWebviewWindow* self = **lifetime;
+  if (!self || !self->webview_) return;
+  if (--self->clears_running_ > 0 || !self->waiting_load_) return;
+  std::string address = std::move(*self->waiting_load_);
+  self->waiting_load_.reset();
+  webkit_web_view_load_uri(self->webview_, address.c_str());
 }
 
 void GtkWebviewWindow::load_html(const std::string& html) {

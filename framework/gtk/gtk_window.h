@@ -42,11 +42,15 @@ class GtkWebviewWindow final : public NativeWindow {
   platform::Status center() override;
   platform::Status set_decorations(bool on) override;
   void load_html(const std::string& html) override;
+  platform::Status navigate(const std::string& address) override;
+  platform::Status clear_browsing_data() override;
   void close() override;
 
  private:
   GtkWebviewWindow(const EngineSetup& engine, WindowEvents events);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+  static void on_data_cleared(GObject* manager, GAsyncResult* result, gpointer lifetime);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                  GError* error, gpointer self);
@@ -65,6 +69,11 @@ class GtkWebviewWindow final : public NativeWindow {
   // The size last asked for, until the window system confirms a size: GTK reports the
   // old size until then, and centring must use the new one.
   std::optional<std::pair<int, int>> requested_size_;
+  // Clearings of browsing data still running, and the load that waits for them.
+  int clears_running_ = 0;
+  std::optional<std::string> waiting_load_;
+  // Outlives the window for callbacks that may come after it is gone.
+  std::shared_ptr<GtkWebviewWindow*> lifetime_ = std::make_shared<GtkWebviewWindow*>(this);
 };
 
 // Serves a command call posted to "app://ipc/" by a page of one of our windows (big
