@@ -9,7 +9,9 @@
 #include "src/main/gate_commands.h"
 #include "src/main/speech_commands.h"
 #include "src/main/window_commands.h"
+#include "src/remote/remote_commands.h"
 #include "src/tirvan/catalogue_install.h"
+#include "src/tirvan/installed_programs.h"
 #include "src/update/download_slot.h"
 #include "src/update/update_commands.h"
 
