@@ -153,11 +153,14 @@ platform::Status Window::toggle_maximize() const {
 platform::Status Window::toggle_devtools() const {
   return with_native<platform::Unit>([](NativeWindow& w) { return w.toggle_devtools(); });
 }
-std::optional<std::string> Window::current_url() const {
-  auto url = with_native<std::optional<std::string>>(
+platform::Result<std::optional<std::string>> Window::read_current_url() const {
+  return with_native<std::optional<std::string>>(
       [](NativeWindow& w) -> platform::Result<std::optional<std::string>> {
         return w.current_url();
       });
+}
+std::optional<std::string> Window::current_url() const {
+  auto url = read_current_url();
   return url ? *url : std::nullopt;
 }
 platform::Status Window::set_fullscreen(bool on) const {

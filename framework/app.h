@@ -50,6 +50,8 @@ class Window {
   platform::Status toggle_devtools() const;
   // The webview's current top-level address; nullopt when it has none or the window is gone.
   std::optional<std::string> current_url() const;
+  // The same, but an error when the window is gone or the loop has ended.
+  platform::Result<std::optional<std::string>> read_current_url() const;
   platform::Status close() const;
   platform::Status set_fullscreen(bool on) const;
   platform::Status maximize() const;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "scripts/page_script.h"
 #include "src/main/addresses.h"
@@ -9,6 +11,7 @@
 #include "src/main/offline_page.h"
 #include "src/main/page_script_compose.h"
 #include "src/main/window_title.h"
+#include "src/signin/signed_out_watch.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
@@ -62,6 +65,20 @@ platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
     app.post([main, heading = window_title(), retry = capture.start_address]() mutable {
       attach_navigation_handler(main, std::move(heading), std::move(retry));
     });
+  }
+
+  if (shared_signin_enabled()) {
+    fw::Window main = *window;
+    (void)main.on_focus_changed(
+        [start = capture.start_address](const fw::Window& focused_window, bool focused) {
+          signin_focus_handler(focused_window, focused, start);
+        });
+    try {
+      std::thread(signin_watcher_thread, main, capture.start_address).detach();
+    } catch (const std::system_error&) {
+      std::fputs("failed to spawn thread\n", stderr);
+      std::abort();
+    }
   }
   return platform::ok_status();
 }
