@@ -8,11 +8,15 @@ jobs=$(nproc)
 cmake -S "$root" -B "$root/build" -DTAMZO_BUILD_TESTS=OFF -DTAMZO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build" -j "$jobs"
 
-# The test build: local hosts and a test certificate it trusts.
+# The test build: local hosts, a TLS certificate it trusts, and a code-signing authority and
+# publisher of its own.
 "$root/tools/make-test-cert.sh" "$root/build-test/test-ca"
+"$root/tools/make-test-codesign.sh" "$root/build-test/test-codesign"
 cmake -S "$root" -B "$root/build-test" \
   -DTAMZO_APP_HOST=localhost -DTAMZO_SECOND_HOST=www.tamzo.test -DTAMZO_MAKER_DOMAIN=tamzo.test \
-  -DTAMZO_TEST_CA="$root/build-test/test-ca/cert.pem" >/dev/null
+  -DTAMZO_TEST_CA="$root/build-test/test-ca/cert.pem" \
+  -DTAMZO_TRUST_ANCHORS="$root/build-test/test-codesign/ca.pem" \
+  -DTAMZO_PUBLISHER="Tamzo Test Publisher" >/dev/null
 cmake --build "$root/build-test" -j "$jobs"
 
 export TAMZO_PRODUCTION_SHELL="$root/build/tamzo-fenwardesk"
