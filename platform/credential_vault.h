@@ -1,6 +1,7 @@
 // The operating system's credential vault: one secret per (service, account) entry.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,12 @@
 #include "platform/result.h"
 
 namespace platform {
+
+// Limits of a Windows generic credential, applied on every platform so that each accepts the
+// same entries. Lengths are in UTF-16 code units; the target name is account "." service.
+inline constexpr std::size_t kVaultMaxSecretUnits = 1280;  // 2560 bytes of UTF-16
+inline constexpr std::size_t kVaultMaxAccountUnits = 513;
+inline constexpr std::size_t kVaultMaxTargetUnits = 32767;
 
 struct VaultEntryId {
   std::string service;
@@ -20,13 +27,18 @@ class CredentialVault {
   // The entry's secret; nullopt when there is no such entry; an error when the vault cannot
   // be asked (no vault service, a locked collection, a bus failure).
   virtual Result<std::optional<std::string>> read(const VaultEntryId& entry) = 0;
-  // Creates the entry or replaces its secret.
+  // Creates the entry or replaces its secret. A secret that is not UTF-8 text without NUL, or
+  // that breaks the limits above, fails before the vault is touched.
   virtual Status write(const VaultEntryId& entry, std::string_view secret) = 0;
   // Deletes the entry; a missing entry is success.
   virtual Status remove(const VaultEntryId& entry) = 0;
 };
 
-// The Secret Service vault of the user's session (libsecret).
+// The Secret Service vault of the user's session bus (libsecret): one item per entry with the
+// attributes "service" and "account", matched on those two alone, holding the secret as
+// text/plain, written into the default collection. Every call is blocking and opens the
+// service afresh; calls may come from any thread, several at once (the GLib main loop need
+// not run). Error texts never contain the secret; the caller wipes the secret it gets.
 CredentialVault& secret_service_vault();
 
 }  // namespace platform
