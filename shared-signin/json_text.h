@@ -1,0 +1,14 @@
+// Writing the fixed JSON forms of the sign-in library by hand.
+#pragma once
+
+#include <string_view>
+
+#include "shared-signin/secret_string.h"
+
+namespace tamzo::signin {
+
+// Appends `text` as a JSON string: in double quotes, with '"' and '\' escaped, the control
+// characters as \b \f \n \r \t or \u00xx, and every other byte as it is.
+void append_json_string(SecretString& out, std::string_view text);
+
+}  // namespace tamzo::signin

@@ -1,0 +1,16 @@
+// A JSON value whose strings are wiped when released: replies and records hold tokens.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "shared-signin/secret_string.h"
+
+namespace tamzo::signin {
+
+using SecretJson = nlohmann::basic_json<std::map, std::vector, WipedString, bool, std::int64_t,
+                                        std::uint64_t, double, WipingAllocator>;
+
+}  // namespace tamzo::signin
