@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/program_path.h"
 #include "platform/unique_fd.h"
@@ -65,13 +69,40 @@ Result<std::array<UniqueFd, 2>> make_pipe() {
   return ends;
 }
 
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
 Result<int> wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return Error{errno_text(errno)};
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return -1;
+  return exit_code_of(status);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from now until `deadline` for poll(), rounded up and at least 0.
+int poll_timeout(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
+// wait_for, but giving up at `deadline` (nullopt then: the child still runs).
+std::optional<Result<int>> wait_until(pid_t pid, Clock::time_point deadline) {
+  while (true) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return Result<int>(exit_code_of(status));
+    if (done < 0 && errno != EINTR) return Result<int>(Error{errno_text(errno)});
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Kills a child that leads its own process group, with the whole group, and reaps it.
+void kill_group(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  (void)wait_for(pid);
 }
 
 // posix_spawn with the given stdio plan; every descriptor from 3 up is closed in the child,
@@ -86,7 +117,7 @@ class SpawnPlan {
     note(::posix_spawnattr_setsigmask(&attributes_, &signals));
     sigfillset(&signals);
     note(::posix_spawnattr_setsigdefault(&attributes_, &signals));
-    note(::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    note(::posix_spawnattr_setflags(&attributes_, flags_));
   }
   SpawnPlan(const SpawnPlan&) = delete;
   SpawnPlan& operator=(const SpawnPlan&) = delete;
@@ -104,6 +135,12 @@ class SpawnPlan {
   }
   void dup_to(int fd, int target) {
     note(::posix_spawn_file_actions_adddup2(&actions_, fd, target));
+  }
+  // The child leads a new process group (its id is the child's pid).
+  void own_process_group() {
+    flags_ |= POSIX_SPAWN_SETPGROUP;
+    note(::posix_spawnattr_setpgroup(&attributes_, 0));
+    note(::posix_spawnattr_setflags(&attributes_, flags_));
   }
 
   Result<pid_t> spawn(Prepared& prepared) {
@@ -124,6 +161,7 @@ class SpawnPlan {
 
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
+  short flags_ = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   int setup_error_ = 0;
 };
 
@@ -186,17 +224,46 @@ class SystemProcessStarter final : public ProcessStarter {
     plan.place(STDIN_FILENO, command.stdin_mode.value_or(Stdio::kNull));
     plan.dup_to(write_end.get(), STDOUT_FILENO);
     plan.place(STDERR_FILENO, command.stderr_mode.value_or(Stdio::kInherit));
+    const auto& output_limit = command.output_limit;
+    if (command.time_limit || output_limit) plan.own_process_group();
+    const bool timed = command.time_limit.has_value();
+    const Clock::time_point deadline =
+        timed ? Clock::now() + *command.time_limit : Clock::time_point::max();
     auto pid = plan.spawn(prepared.value());
     write_end.reset();
     if (!pid) return Error{pid.error()};
 
     CapturedOutput captured;
     std::optional<Error> read_error;
+    std::optional<Error> limit_error;
     std::array<char, 65536> buffer;
     while (true) {
-      const ssize_t count = ::read(read_end.get(), buffer.data(), buffer.size());
+      if (timed) {
+        if (Clock::now() >= deadline) {
+          limit_error = Error{"time limit reached"};
+          break;
+        }
+        pollfd readable{read_end.get(), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, poll_timeout(deadline));
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0) {
+          read_error = Error{errno_text(errno)};
+          break;
+        }
+      }
+      std::size_t wanted = buffer.size();
+      if (output_limit) {
+        // One byte beyond the limit tells a run that reached it from one that passed it.
+        const std::size_t room = *output_limit - captured.standard_output.size();
+        if (room < wanted) wanted = room + 1;
+      }
+      const ssize_t count = ::read(read_end.get(), buffer.data(), wanted);
       if (count > 0) {
         captured.standard_output.append(buffer.data(), static_cast<std::size_t>(count));
+        if (output_limit && captured.standard_output.size() > *output_limit) {
+          limit_error = Error{"output limit reached"};
+          break;
+        }
       } else if (count == 0) {
         break;
       } else if (errno != EINTR) {
@@ -206,10 +273,18 @@ class SystemProcessStarter final : public ProcessStarter {
     }
     // Closing first means a child still writing gets EPIPE instead of blocking our wait.
     read_end.reset();
-    auto exit_code = wait_for(pid.value());
+    if (limit_error) {
+      kill_group(pid.value());
+      return *limit_error;
+    }
+    auto exit_code = timed ? wait_until(pid.value(), deadline) : wait_for(pid.value());
+    if (!exit_code) {
+      kill_group(pid.value());
+      return read_error ? *read_error : Error{"time limit reached"};
+    }
     if (read_error) return *read_error;
-    if (!exit_code) return Error{exit_code.error()};
-    captured.exit_code = exit_code.value();
+    if (!*exit_code) return Error{exit_code->error()};
+    captured.exit_code = exit_code->value();
     return captured;
   }
 

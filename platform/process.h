@@ -1,6 +1,8 @@
 // Starting child programs behind an interface, so that callers can be tested with a fake.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ struct Command {
   std::optional<Stdio> stdin_mode = std::nullopt;
   std::optional<Stdio> stdout_mode = std::nullopt;
   std::optional<Stdio> stderr_mode = std::nullopt;
+  // Limits of run_capture_stdout, none when unset. With either set the child leads a process
+  // group of its own; a run that lasts longer than time_limit or prints more than
+  // output_limit bytes has that whole group killed and answers an error.
+  std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
+  std::optional<std::size_t> output_limit = std::nullopt;
 };
 
 struct CapturedOutput {
@@ -33,7 +40,7 @@ class ProcessStarter {
   virtual ~ProcessStarter() = default;
   // Starts the program (stdin on /dev/null and stderr inherited by default), collects its
   // standard output until end of file and waits for it. A command that sets
-  // stdout_mode is refused: that stream is the capture.
+  // stdout_mode is refused: that stream is the capture. See Command for its limits.
   virtual Result<CapturedOutput> run_capture_stdout(const Command& command) = 0;
   // Starts the program (stdin, stdout and stderr on /dev/null by default) and waits for its
   // exit code.

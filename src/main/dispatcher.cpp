@@ -6,10 +6,13 @@
 #include "framework/ipc/args.h"
 #include "framework/runtime/runtime.h"
 #include "platform/process.h"
+#include "src/main/addresses.h"
 #include "src/main/gate_commands.h"
+#include "src/main/own_page.h"
 #include "src/main/speech_commands.h"
 #include "src/main/window_commands.h"
 #include "src/remote/remote_commands.h"
+#include "src/signin/signin_commands.h"
 #include "src/tirvan/catalogue_install.h"
 #include "src/tirvan/installed_programs.h"
 #include "src/update/download_slot.h"
@@ -121,32 +124,31 @@ void run_open_app_window(Invoke& call) {
 
 // ---- sign-in ----
 
-constexpr std::string_view kSigninLost = "worker";
-
-void run_signin_state(Invoke& call) { answer(call, not_yet(call)); }
+void run_signin_state(Invoke& call) {
+  answer(call, tamzo_signin_state(is_own_page(call.window), system_signin_context));
+}
 
 void run_signin_mint(Invoke& call) {
   auto access = fw::required_string(args_of(call), "access");
   if (refused(call, access)) return;
-  answer_from_pool(
-      call, [&call] { return not_yet(call); }, kSigninLost);
+  answer(call, tamzo_signin_mint(is_own_page(call.window), *access, call.app.runtime(),
+                                 system_signin_context));
 }
 
 void run_signin_share(Invoke& call) {
   auto ticket = fw::required_string(args_of(call), "ticket");
   if (refused(call, ticket)) return;
-  answer_from_pool(
-      call, [&call] { return not_yet(call); }, kSigninLost);
+  answer(call, tamzo_signin_share(is_own_page(call.window), *ticket, call.app.runtime(),
+                                  system_signin_context));
 }
 
 void run_signin_forget(Invoke& call) {
-  answer_from_pool(
-      call, [&call] { return not_yet(call); }, kSigninLost);
+  answer(call, run_signin_blocking(call.app.runtime(), system_signin_context));
 }
 
 void run_signin_forget_here(Invoke& call) {
-  answer_from_pool(
-      call, [&call] { return not_yet(call); }, kSigninLost);
+  answer(call, tamzo_signin_forget_here(call.window, is_own_page(call.window), panel_address(),
+                                        call.app.runtime(), system_signin_context));
 }
 
 // ---- downloads, update and catalogue ----

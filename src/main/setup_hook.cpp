@@ -12,6 +12,7 @@
 #include "src/main/page_script_compose.h"
 #include "src/main/window_title.h"
 #include "src/signin/signed_out_watch.h"
+#include "src/signin/start_handoff.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
@@ -47,7 +48,7 @@ platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
   app.manage<UpdateSlot>();
   app.manage<CatalogueSlot>();
 
-  const std::string& open_text = capture.start_address;
+  const std::string open_text = start_handoff(capture.start_address);
   fw::WindowAddress address = main_window_address(open_text);
 
   const fw::Config& config = app.context().config;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "src/main/setup_hook.h"
 #include "src/main/start_address.h"
 #include "src/main/window_title.h"
+#include "src/signin/signin_switches.h"
 #include "tamzo/build_settings.h"
 #include "url/url.h"
 
@@ -53,6 +55,12 @@ void shell_main(int argc, char** argv) {
   ApplicationContext context = build_context_or_exit(generate_context);
 
   platform::set_application_id(context.config.identifier);
+
+  if (const std::optional<int> code = run_signin_switches(argc, argv)) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(*code);
+  }
 
   set_env_default("WEBKIT_DISABLE_DMABUF_RENDERER");
   set_env_default("WEBKIT_DISABLE_COMPOSITING_MODE");

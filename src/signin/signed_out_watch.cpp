@@ -28,7 +28,7 @@ std::atomic<std::int64_t>& last_signed_out_seen() {
 }
 
 bool signed_out_watch_step(const fw::Window& window, const std::string& start_address) {
-  std::int64_t stamp = signin::read_signed_out_at(signin::shared_signin_dir().path);
+  std::int64_t stamp = signin::read_signed_out_at(signin::shared_signin_dir());
   if (stamp > last_signed_out_seen().load()) {
     last_signed_out_seen().exchange(stamp);
     log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");

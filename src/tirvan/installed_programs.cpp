@@ -1,9 +1,8 @@
 #include "src/tirvan/installed_programs.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdint>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -106,8 +105,8 @@ std::pair<char32_t, std::size_t> first_code_point(std::string_view text) {
 
 bool is_white_space(char32_t code) {
   return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 ||
-         code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 ||
-         code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000;
+         code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
+         code == 0x202F || code == 0x205F || code == 0x3000;
 }
 
 // Well-formed UTF-8 `text` without the White_Space characters at both ends.
@@ -238,18 +237,34 @@ bool lies_in(const fs::path& path, const fs::path& folder) {
          folder.end();
 }
 
-// Each download folder as it is named (under the resolved temporary directory) and as it
+// The temporary directories that downloads may have gone to: the one the library reports,
+// and TMPDIR (else /tmp) as it is, which the download code takes even where the library
+// reads TMP instead or fails because the folder does not exist yet.
+std::vector<fs::path> temporary_directories() {
+  std::vector<fs::path> folders;
+  std::error_code error;
+  fs::path reported = fs::temp_directory_path(error);
+  if (!error) folders.push_back(std::move(reported));
+  const char* tmpdir = std::getenv("TMPDIR");
+  folders.emplace_back(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+  return folders;
+}
+
+// Each download folder as it is named (in the resolved temporary directory) and as it
 // resolves (when it is itself a link).
 std::vector<fs::path> download_folders() {
-  std::error_code error;
-  fs::path temp = fs::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  const fs::path resolved_temp = fs::weakly_canonical(fs::absolute(temp, error), error);
   std::vector<fs::path> folders;
-  for (const char* name : {"tamzo-update", "tamzo-tirvan"}) {
-    if (!resolved_temp.empty()) folders.push_back(without_trailing_separator(resolved_temp / name));
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(temp / name, error), error);
-    if (!error) folders.push_back(without_trailing_separator(resolved));
+  for (const fs::path& temp : temporary_directories()) {
+    std::error_code error;
+    const fs::path absolute_temp = fs::absolute(temp, error);
+    if (error) continue;
+    const fs::path resolved_temp = fs::weakly_canonical(absolute_temp, error);
+    for (const char* name : {"tamzo-update", "tamzo-tirvan"}) {
+      if (!error) folders.push_back(without_trailing_separator(resolved_temp / name));
+      std::error_code link_error;
+      const fs::path resolved = fs::weakly_canonical(absolute_temp / name, link_error);
+      if (!link_error) folders.push_back(without_trailing_separator(resolved));
+    }
   }
   return folders;
 }
@@ -268,7 +283,7 @@ void to_json(json& out, const InstalledProgram& program) {
 
 platform::Command installed_query_command(const InstalledQueryLimits& limits) {
   platform::Command command;
-  command.argv = {"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+  command.argv = {"powershell", "-NoProfile", "-NonInteractive",        "-ExecutionPolicy",
                   "Bypass",     "-Command",   std::string(kQueryScript)};
   command.no_window = true;
   command.stderr_mode = platform::Stdio::kNull;
@@ -311,7 +326,9 @@ json fill_location_from_icon(json value) {
 
 std::optional<std::string_view> windows_path_parent(std::string_view path) {
   const WindowsPrefix prefix = windows_prefix(path);
-  const auto separates = [&prefix](char c) { return prefix.verbatim ? c == '\\' : is_separator(c); };
+  const auto separates = [&prefix](char c) {
+    return prefix.verbatim ? c == '\\' : is_separator(c);
+  };
   const auto is_component = [&prefix](std::string_view name) {
     return !name.empty() && (name != "." || prefix.verbatim);
   };
@@ -412,7 +429,7 @@ CommandResult tamzo_tirvan_launch(std::string_view path_text, platform::ProcessS
   }
   const platform::Error not_installed{"not installed"};
   // No file has a NUL in its name; the system would read the path only up to it.
-//X
+  if (unquoted.find('\0') != std::string_view::npos) return not_installed;
   const fs::path path{std::string(unquoted)};
 
   // Resolving reads the metadata through every link. Downloads in the download folders

@@ -14,11 +14,12 @@ struct DownloadSlot {
   std::uint64_t received = 0;
 };
 
-// A slot with its lock. A holder that fails while holding the lock poisons it.
+// A slot with its lock. A holder that fails while holding the lock poisons it (see
+// slot_guard.h, the only way to reach `slot`).
 struct LockedSlot {
   std::mutex mutex;
-  bool poisoned = false;
-  DownloadSlot slot;
+  bool poisoned = false;  // guarded by `mutex`
+  DownloadSlot slot;      // guarded by `mutex`
 };
 
 // Distinct types, so that each command names the slot it uses.

@@ -330,6 +330,83 @@ def _pdeathsig_prefix() -> list[str]:
     return [setpriv, "--pdeathsig", "KILL", "--"] if setpriv else []
 
 
+WITH_KEYRING = SOURCE_DIR / "tools" / "with-keyring.sh"
+
+
+class Keyring:
+    """A private D-Bus session whose Secret Service is an unlocked gnome-keyring
+    (tools/with-keyring.sh), alive until stop(). Programs reach it through env();
+    secret-tool stands in for the maker's other apps that read and write its items."""
+
+    def __init__(self, folder: Path) -> None:
+        self.folder = folder
+        self.address = ""
+        self._popen: Optional[subprocess.Popen] = None
+
+    def start(self, timeout: float = 20.0) -> "Keyring":
+        self.folder.mkdir(parents=True, exist_ok=True)
+        address_file = self.folder / "bus-address"
+        # The session lives as long as the command; the command writes the bus address and
+        # then waits to be ended with its process group.
+        script = 'printf "%s" "$DBUS_SESSION_BUS_ADDRESS" >"$0.part" && mv "$0.part" "$0" && ' \
+            "exec sleep 2147483647"
+        log = open(self.folder / "keyring.log", "wb")
+        try:
+            self._popen = subprocess.Popen(
+                [*_pdeathsig_prefix(), str(WITH_KEYRING), "sh", "-c", script, str(address_file)],
+                stdin=subprocess.DEVNULL,
+                stdout=log,
+                stderr=log,
+                env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TMPDIR": str(self.folder)},
+                start_new_session=True,
+            )
+        finally:
+            log.close()
+        popen = self._popen
+        _wait_until(lambda: address_file.exists() or popen.poll() is not None, timeout)
+        if not address_file.exists():
+            text = (self.folder / "keyring.log").read_text(errors="replace")
+            self.stop()
+            raise RuntimeError(f"the keyring did not start:\n{text}")
+        self.address = address_file.read_text(encoding="utf-8")
+        return self
+
+    def env(self) -> dict[str, str]:
+        """What a program needs to reach this keyring."""
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def _tool(self, args: Sequence[str], secret: Optional[str] = None) -> subprocess.CompletedProcess:
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **self.env()}
+        return subprocess.run(
+            ["secret-tool", *args],
+            input=secret,
+            env=env,
+            capture_output=True,
+            text=True,
+            timeout=20,
+            check=False,
+        )
+
+    @staticmethod
+    def _pairs(attributes: Mapping[str, str]) -> list[str]:
+        return [text for pair in attributes.items() for text in pair]
+
+    def store(self, attributes: Mapping[str, str], secret: str, label: str = "planted") -> None:
+        done = self._tool(["store", f"--label={label}", *self._pairs(attributes)], secret)
+        if done.returncode != 0:
+            raise RuntimeError(f"secret-tool store failed: {done.stderr}")
+
+    def lookup(self, attributes: Mapping[str, str]) -> Optional[str]:
+        """The secret of the item with these attributes; None when there is none."""
+        done = self._tool(["lookup", *self._pairs(attributes)])
+        return done.stdout if done.returncode == 0 else None
+
+    def stop(self) -> None:
+        if self._popen is not None:
+            _kill_group(self._popen, 5.0)
+            self._popen = None
+
+
 class Session:
     """Xvfb on :99, the HTTPS test server and the programs of one test, in one temp folder."""
 
@@ -339,9 +416,11 @@ class Session:
         ports: Iterable[int] = (443,),
         serve: bool = True,
         deadline: Optional[float] = None,
+        display: bool = True,
     ) -> None:
         self.ports = list(ports)
         self.serve = serve
+        self.display = display
         self.deadline = deadline
         self.folder = Path(tempfile.mkdtemp(prefix="tamzo-e2e."))
         self.server: Optional[test_server.TestServer] = None
@@ -349,6 +428,7 @@ class Session:
         self._xvfb: Optional[subprocess.Popen] = None
         self._old_alarm: object = None
         self._runs = 0
+        self._keyrings: list[Keyring] = []
 
     @staticmethod
     def certificate() -> tuple[str, str]:
@@ -366,7 +446,8 @@ class Session:
         try:
             if self.deadline:
                 self._arm_deadline(self.deadline)
-            self._start_xvfb()
+            if self.display:
+                self._start_xvfb()
             if self.serve:
                 cert, key = self.certificate()
                 self.server = test_server.TestServer(
@@ -512,6 +593,12 @@ class Session:
         self.programs.append(program_run)
         return program_run
 
+    def start_keyring(self) -> Keyring:
+        """A keyring of its own for this session (see Keyring), stopped with the session."""
+        keyring = Keyring(self.folder / f"keyring-{len(self._keyrings) + 1}")
+        self._keyrings.append(keyring)
+        return keyring.start()
+
     def diagnostics(self) -> str:
         return "\n".join(p.describe() for p in self.programs)
 
@@ -520,6 +607,9 @@ class Session:
         try:
             for program in self.programs:
                 program.stop()
+            for keyring in self._keyrings:
+                keyring.stop()
+            self._keyrings.clear()
             if self.server is not None:
                 self.server.stop()
                 self.server = None
@@ -597,6 +687,7 @@ class E2ETestCase(unittest.TestCase):
 
     ports: Sequence[int] = (443,)
     serve = True
+    display = True  # False: no Xvfb (for programs that must work without a display)
     deadline = 45.0  # seconds; CTest's own timeout is the backstop
 
     def __init_subclass__(cls, **kwargs: object) -> None:
@@ -610,7 +701,9 @@ class E2ETestCase(unittest.TestCase):
 
     def setUp(self) -> None:
         _exit_on_sigterm()
-        self.session = Session(ports=self.ports, serve=self.serve, deadline=self.deadline)
+        self.session = Session(
+            ports=self.ports, serve=self.serve, deadline=self.deadline, display=self.display
+        )
         self.addCleanup(self.session.stop)
         self.session.start()
 

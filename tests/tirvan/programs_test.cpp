@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,10 +188,14 @@ std::vector<int> live_members(int group) {
 }
 
 // True once nothing of group `group` runs (bounded wait: SIGKILL takes effect shortly after).
+// What is left after the wait is killed, so that a failing run leaves nothing behind.
 bool group_ended(int group) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!live_members(group).empty()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
+    if (std::chrono::steady_clock::now() > give_up) {
+      ::kill(-group, SIGKILL);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
@@ -231,9 +236,9 @@ TEST_F(InstalledTest, RunsPowerShellWithTheScriptHiddenAndBounded) {
   const CommandResult answer = tamzo::tamzo_tirvan_installed(starter);
   EXPECT_EQ(describe(answer), "[]");
 
-  const std::vector<std::string> arguments = {
-      "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-      std::string(kScript)};
+  const std::vector<std::string> arguments = {"-NoProfile",       "-NonInteractive",
+                                              "-ExecutionPolicy", "Bypass",
+                                              "-Command",         std::string(kScript)};
   std::string expected_call = "capture [powershell]";
   std::string expected_log;
   for (const std::string& argument : arguments) {
@@ -278,7 +283,8 @@ std::vector<OutputCase> output_cases() {
       {"one byte-order mark", bom + both, both_filled},
       {"byte-order marks and blank lines", bom + bom + bom + "\r\n\r\n" + both + "\r\n\r\n",
        both_filled},
-      {"Unicode white space around", "\u3000\u00A0\n" + chat_text + "\u2028\u0085", "[" + chat_text + "]"},
+      {"Unicode white space around", "\u3000\u00A0\n" + chat_text + "\u2028\u0085",
+       "[" + chat_text + "]"},
       {"a byte-order mark after white space", " " + bom + "[]", "[]"},
       {"a single object", bom + games_text + "\r\n", "[" + record_text(games_filled) + "]"},
       {"record without icon", "[" + record_text(no_icon) + "]", "[" + record_text(no_icon) + "]"},
@@ -327,8 +333,8 @@ TEST_F(InstalledTest, AnswersTheEmptyListWhenPowerShellFailsOrRunsAway) {
     ::unlink(pid_file.c_str());
     ScopedEnv exit_code("TAMZO_STANDIN_POWERSHELL_EXIT", "1");
     ScopedEnv junk("TAMZO_STANDIN_POWERSHELL_JUNK", c.junk);
-    ScopedEnv hang("TAMZO_STANDIN_POWERSHELL_HANG", c.hang ? std::optional<std::string>("1")
-                                                           : std::nullopt);
+    ScopedEnv hang("TAMZO_STANDIN_POWERSHELL_HANG",
+                   c.hang ? std::optional<std::string>("1") : std::nullopt);
     const json answer = answer_for(c.junk ? "" : one, c.limits);
     EXPECT_TRUE(answer.is_array()) << c.name;
     EXPECT_EQ(answer.size(), c.expected_records) << c.name;
@@ -372,7 +378,8 @@ constexpr IconCase kIconCases[] = {
      R"({"location":"C:/Apps/Tamzo","icon":"C:/Apps/Tamzo/tool.exe"})"},
     {R"({"icon":"C:\\Apps/Tamzo\\\\tool.exe,1,2"})",
      R"({"location":"C:\\Apps/Tamzo","icon":"C:\\Apps/Tamzo\\\\tool.exe,1,2"})"},
-    {R"({"icon":"C:\\Apps\\.\\tool.exe"})", R"({"location":"C:\\Apps","icon":"C:\\Apps\\.\\tool.exe"})"},
+    {R"({"icon":"C:\\Apps\\.\\tool.exe"})",
+     R"({"location":"C:\\Apps","icon":"C:\\Apps\\.\\tool.exe"})"},
     {R"({"icon":"C:\\Apps\\Tamzo\\"})", R"({"location":"C:\\Apps","icon":"C:\\Apps\\Tamzo\\"})"},
     {R"({"icon":"C:\\tool.exe"})", R"({"location":"C:\\","icon":"C:\\tool.exe"})"},
     {R"({"icon":"C:tool.exe"})", R"({"location":"C:","icon":"C:tool.exe"})"},
@@ -442,14 +449,14 @@ TEST(CaptureLimits, KillTheWholeGroupAndAnswerAnError) {
   };
   for (const Case& c : cases) {
     ::unlink(pid_file.c_str());
-    const fs::path program = dir.write_program(
-        "child", "echo $$ >'" + pid_file.string() + "'\n" + c.body);
+    const fs::path program =
+        dir.write_program("child", "echo $$ >'" + pid_file.string() + "'\n" + c.body);
     Command command{{program.string()}};
     if (c.time_ms) command.time_limit = std::chrono::milliseconds(*c.time_ms);
     command.output_limit = c.output;
     const auto run = platform::system_process_starter().run_capture_stdout(command);
-    const std::string got = run ? run->standard_output + " " + std::to_string(run->exit_code)
-                                : "error: " + run.error();
+    const std::string got =
+        run ? run->standard_output + " " + std::to_string(run->exit_code) : "error: " + run.error();
     EXPECT_EQ(got, c.expected) << c.name;
     const int group = read_pid(pid_file);
     EXPECT_GT(group, 0) << c.name;
@@ -497,7 +504,8 @@ class LaunchTest : public ::testing::Test {
     const std::string record = wait_for_records(log, "explorer.exe", 1);
     if (record != argument + "\n---- explorer.exe\n") return seen + " logged " + record;
     std::string shown = argument;
-    if (shown.starts_with(root.path().string())) shown.replace(0, root.path().string().size(), "ROOT");
+    if (shown.starts_with(root.path().string()))
+      shown.replace(0, root.path().string().size(), "ROOT");
     return seen + " explorer.exe [" + shown + "]";
   }
 };
@@ -535,7 +543,8 @@ TEST_F(LaunchTest, PathRules) {
       {"ROOT/Tamzo App/app.exe", "null explorer.exe [ROOT/Tamzo App/app.exe]"},
       {"\"ROOT/Tamzo App/app.exe\"", "null explorer.exe [ROOT/Tamzo App/app.exe]"},
       {"\"\"ROOT/Tamzo App/app.exe\"", "null explorer.exe [ROOT/Tamzo App/app.exe]"},
-      {"ROOT/tamzo-setup-files/readme.txt", "null explorer.exe [ROOT/tamzo-setup-files/readme.txt]"},
+      {"ROOT/tamzo-setup-files/readme.txt",
+       "null explorer.exe [ROOT/tamzo-setup-files/readme.txt]"},
       {"ROOT/TAMZO-Upper/App.exe", "null explorer.exe [ROOT/TAMZO-Upper/App.exe]"},
       {"ROOT/تامزو/برنامه.exe", "null explorer.exe [ROOT/تامزو/برنامه.exe]"},
       {"ROOT/tamzo-games", "null explorer.exe [ROOT/tamzo-games/Updater.exe]"},
@@ -575,9 +584,9 @@ TEST_F(LaunchTest, FindsEveryProgramOfAFolder) {
   while (auto next = tamzo::find_program_in_folder(*listing)) found.push_back(next->string());
   std::sort(found.begin(), found.end());
   const std::string folder = (root.path() / "tamzo").string() + "/";
-  const std::vector<std::string> expected = {folder + ".exe",   folder + "Folder.exe",
+  const std::vector<std::string> expected = {folder + ".exe",      folder + "Folder.exe",
                                              folder + "Setup.exe", folder + "app.EXE",
-                                             folder + "link.exe", folder + "un.exe"};
+                                             folder + "link.exe",  folder + "un.exe"};
   EXPECT_EQ(found, expected);
   EXPECT_FALSE(tamzo::find_program_in_folder(*listing));
 
@@ -644,7 +653,8 @@ TEST_F(LaunchTest, RefusesTheDownloadFolders) {
       {"ROOT/tamzo-link.exe", "error: not installed"},
       {"ROOT/tamzo-link-folder", "error: not installed"},
       {"ROOT/tamzo-entries", "error: not installed"},
-      {"ROOT/temp/tamzo-tirvan-old/app.exe", "null explorer.exe [ROOT/temp/tamzo-tirvan-old/app.exe]"},
+      {"ROOT/temp/tamzo-tirvan-old/app.exe",
+       "null explorer.exe [ROOT/temp/tamzo-tirvan-old/app.exe]"},
       {"ROOT/temp/tamzo-other/app.exe", "null explorer.exe [ROOT/temp/tamzo-other/app.exe]"},
       {"ROOT/elsewhere/Tamzo-Update.exe", "null explorer.exe [ROOT/elsewhere/Tamzo-Update.exe]"},
   };
@@ -663,6 +673,21 @@ TEST_F(LaunchTest, RefusesTheDownloadFolders) {
   const std::string relative = launch("tamzo-update/Tamzo-Update.exe");
   fs::current_path(working);
   EXPECT_EQ(relative, "error: not installed");
+}
+
+TEST_F(LaunchTest, RefusesTheDownloadFolderOfTmpWhenTheLibraryReportsTmp) {
+  // Without TMPDIR the library reports TMP, while the downloads go to /tmp.
+  ScopedEnv no_tmpdir("TMPDIR", std::nullopt);
+  ScopedEnv tmp("TMP", root.folder("tmp").string());
+  const fs::path folder = "/tmp/tamzo-tirvan";
+  std::error_code error;
+  const bool made = fs::create_directory(folder, error);
+  const fs::path file = folder / (root.path().filename().string() + ".exe");
+  std::ofstream(file) << "x";
+  const std::string answer = launch(file.string());
+  fs::remove(file, error);
+  if (made) fs::remove(folder, error);
+  EXPECT_EQ(answer, "error: not installed");
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// Where each sign-in job gets its context: built afresh per job and dropped at its end.
+#pragma once
+
+#include <functional>
+
+#include "shared-signin/signin_context.h"
+
+namespace tamzo {
+
+// Builds the context of one job. Tests hand in their own vault, directory and client.
+using MakeSigninContext = std::function<signin::SharedSigninContext()>;
+
+// The context on this machine: the Secret Service vault, the sign-in directory of this
+// process's environment, the 3-second lock wait and the build's sign-in HTTP client.
+signin::SharedSigninContext system_signin_context();
+
+}  // namespace tamzo

@@ -1,0 +1,33 @@
+// The command-line switches of the shared sign-in: --tamzo-signin-state and --tamzo-signout
+// print one line and end the program before any window or display is touched.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shared-signin/signin_context.h"
+
+namespace tamzo {
+
+enum class SigninSwitch { kNone, kState, kSignOut };
+
+// Which switch the arguments (the program's path included) ask for: only whole arguments
+// count, exactly as written, anywhere; the state switch wins over the sign-out.
+SigninSwitch find_signin_switch(std::span<const std::string_view> arguments);
+
+struct SwitchReport {
+  int exit_code = 0;
+  bool on_standard_error = false;
+  std::string line;  // without its line feed
+};
+
+// The state query (no lock, no request) or sign-out everywhere, and what to print.
+SwitchReport run_signin_switch(SigninSwitch which, const signin::SharedSigninContext& context);
+
+// nullopt when no switch is on the command line. Otherwise runs it with this machine's
+// context, prints its line and gives the exit code: 0, or 2 when the sign-out failed.
+std::optional<int> run_signin_switches(int argc, char** argv);
+
+}  // namespace tamzo
