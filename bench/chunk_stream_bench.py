@@ -6,13 +6,16 @@ reports that it is ready, waits a moment, then sends 256 MiB: in the shell throu
 window.desktopShell.invoke("tamzo_tirvan_chunk", {data}) after tamzo_tirvan_begin, each
 batch answered once it is decoded and appended to the file; in ipc_echo_reference the same
 JSON text of each call goes to its "echo" handler, which only reads it (the engine's floor
-for carrying the strings one way). The page measures with performance.now(). Meanwhile this
-script reads the shell's resident memory (VmRSS in /proc) every 10 ms: idle is the median
-during the pause before the stream, peak the highest during it.
+for carrying the strings one way). A third run, "shell-carry", sends the same strings to
+the shell as "plugin:event|emit" payloads that nothing listens to: the shell's own floor,
+which shows how much of the stream's cost is the command itself. The page measures with
+performance.now(). Meanwhile this script reads each program's resident memory (VmRSS in
+/proc) every 10 ms: idle is the median during the pause before the stream, peak the highest
+during it.
 
-Printed beside the targets: MB/s of file bytes for both programs (the shell at least
-TARGET_RATE_RATIO of the reference), and the shell's peak memory against its idle size
-plus three batches of base64 text.
+Printed beside the targets: MB/s of file bytes (the shell at least TARGET_RATE_RATIO of the
+reference), and the shell's peak memory against its idle size plus three batches of base64
+text; the growth of the other two runs is printed for comparison.
 
   bench/chunk_stream_bench.py [--rounds 3] [--megabytes 256] [--shell PATH]
                               [--reference PATH]
@@ -79,25 +82,32 @@ PAGE_SCRIPT = """
     }
     return btoa(parts.join(''));
   }
+  var carry = location.search.indexOf('carry=1') >= 0;
   try {
     var batches = [];
     for (var b = 0; b < 4; b++) batches.push(randomBase64(SETTINGS.batchBytes));
     var count = Math.ceil(SETTINGS.totalBytes / SETTINGS.batchBytes);
     var total = count * SETTINGS.batchBytes;
-    if (shell) await shell.invoke('tamzo_tirvan_begin', {filename: 'bench.exe', total: total});
+    var stream = shell && !carry;
+    if (stream) await shell.invoke('tamzo_tirvan_begin', {filename: 'bench.exe', total: total});
     await report({phase: 'ready'});
     await new Promise(function (resolve) { setTimeout(resolve, SETTINGS.pauseMs); });
     await report({phase: 'start'});
     var start = performance.now();
     var received = 0;
     for (var i = 0; i < count; i++) {
-      var answer = await invoke('tamzo_tirvan_chunk', {data: batches[i % batches.length]});
-      if (shell) received = answer;
+      var data = batches[i % batches.length];
+      if (carry) {
+        await invoke('plugin:event|emit', {event: 'bench-none', payload: data});
+      } else {
+        var answer = await invoke('tamzo_tirvan_chunk', {data: data});
+        if (stream) received = answer;
+      }
     }
     var seconds = (performance.now() - start) / 1000;
-    if (shell) await shell.invoke('tamzo_tirvan_cancel', {});
-    await report({phase: 'done', mode: shell ? 'shell' : 'reference', seconds: seconds,
-                  bytes: total, received: shell ? received : total,
+    if (stream) await shell.invoke('tamzo_tirvan_cancel', {});
+    await report({phase: 'done', seconds: seconds, bytes: total,
+                  received: stream ? received : total,
                   messageBytes: JSON.stringify({key: KEY, cmd: 'tamzo_tirvan_chunk',
                                                 args: {data: batches[0]}}).length});
   } catch (error) {
@@ -245,6 +255,7 @@ def main() -> int:
     }
     programs = {
         "shell": (options.shell, [PANEL_ADDRESS]),
+        "shell-carry": (options.shell, [PANEL_ADDRESS + "&carry=1"]),
         "reference": (options.reference, [PANEL_ADDRESS, cert]),
     }
     runs: dict[str, list[dict]] = {name: [] for name in programs}
@@ -265,7 +276,7 @@ def main() -> int:
                 result["rate"] = result["bytes"] / result["seconds"] / 1e6
                 runs[name].append(result)
                 print(
-                    f"round {index + 1:2d} {name:9s} {result['rate']:7.1f} MB/s   RSS idle "
+                    f"round {index + 1:2d} {name:11s} {result['rate']:7.1f} MB/s   RSS idle "
                     f"{result['idle_rss'] / 1e6:6.1f} MB, peak {result['peak_rss'] / 1e6:6.1f} MB",
                     flush=True,
                 )
@@ -282,16 +293,24 @@ def main() -> int:
         f"({message / 1e6:.2f} MB of JSON text each), medians over {options.rounds} runs:"
     )
     for name, value in rate.items():
-        print(f"  {name:9s} {value:7.1f} MB/s of file bytes")
+        print(f"  {name:11s} {value:7.1f} MB/s of file bytes")
     ratio = rate["shell"] / rate["reference"] if rate["reference"] > 0 else float("inf")
     verdict = "met" if ratio >= TARGET_RATE_RATIO else "missed"
     print(f"  shell/reference {ratio:.3f}   target: at least {TARGET_RATE_RATIO:.2f} ({verdict})")
+    own = rate["shell"] / rate["shell-carry"]
+    print(f"  shell/shell-carry {own:.3f} (the command's own cost)")
     verdict = "met" if peak <= allowed else "missed"
     print(
         f"  shell RSS: idle {idle / 1e6:.1f} MB, peak during the stream {peak / 1e6:.1f} MB "
         f"(+{(peak - idle) / 1e6:.1f} MB)   target: at most idle + {TARGET_EXTRA_BATCHES} "
         f"batches = {allowed / 1e6:.1f} MB ({verdict})"
     )
+    for name in ("shell-carry", "reference"):
+        values = runs[name]
+        growth = max(r["peak_rss"] for r in values) - statistics.median(
+            r["idle_rss"] for r in values
+        )
+        print(f"  {name} RSS growth during its stream: +{growth / 1e6:.1f} MB")
     return 0
 
 

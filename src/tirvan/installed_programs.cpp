@@ -412,7 +412,9 @@ std::optional<fs::path> find_program_in_folder(FolderListing& listing) {
 
 bool in_download_folder(const fs::path& path) {
   std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return false;
+  fs::path resolved = fs::weakly_canonical(absolute, error);
   if (error) return false;
   resolved = without_trailing_separator(resolved);
   const auto folders = download_folders();

@@ -97,7 +97,8 @@ std::optional<std::filesystem::path> find_program_in_folder(FolderListing& listi
 
 // True when `path`, resolved, is the "tamzo-update" or "tamzo-tirvan" download folder of
 // the temporary directory (std::filesystem::temp_directory_path, and TMPDIR else /tmp) or
-// lies inside one: the files there were never checked.
+// lies inside one: the files there were never checked. A path that cannot be resolved (a
+// loop of links) is in none.
 bool in_download_folder(const std::filesystem::path& path);
 
 // Opens one of the maker's programs, given by its path (double quotes at both ends

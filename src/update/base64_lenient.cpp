@@ -125,9 +125,8 @@ bool is_lenient_base64(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = in + text.size();
   while (true) {
-    while (end - in >= 8 && ((kTable[in[0]] | kTable[in[1]] | kTable[in[2]] | kTable[in[3]] |
-                              kTable[in[4]] | kTable[in[5]] | kTable[in[6]] | kTable[in[7]]) &
-                             0xc0) == 0) {
+    while (end - in >= 8 &&
+           ((pair_at(in) | pair_at(in + 2) | pair_at(in + 4) | pair_at(in + 6)) & kNotPair) == 0) {
       in += 8;
     }
     if (in == end) return true;

@@ -348,8 +348,10 @@ class Keyring:
         address_file = self.folder / "bus-address"
         # The session lives as long as the command; the command writes the bus address and
         # then waits to be ended with its process group.
-        script = 'printf "%s" "$DBUS_SESSION_BUS_ADDRESS" >"$0.part" && mv "$0.part" "$0" && ' \
+        script = (
+            'printf "%s" "$DBUS_SESSION_BUS_ADDRESS" >"$0.part" && mv "$0.part" "$0" && '
             "exec sleep 2147483647"
+        )
         log = open(self.folder / "keyring.log", "wb")
         try:
             self._popen = subprocess.Popen(
@@ -375,7 +377,9 @@ class Keyring:
         """What a program needs to reach this keyring."""
         return {"DBUS_SESSION_BUS_ADDRESS": self.address}
 
-    def _tool(self, args: Sequence[str], secret: Optional[str] = None) -> subprocess.CompletedProcess:
+    def _tool(
+        self, args: Sequence[str], secret: Optional[str] = None
+    ) -> subprocess.CompletedProcess:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **self.env()}
         return subprocess.run(
             ["secret-tool", *args],

@@ -8,6 +8,8 @@ Run one test: python3 -m unittest test_installed.InstalledTest.test_list_and_lau
 from __future__ import annotations
 
 import json
+import os
+import shutil
 import time
 import unittest
 from pathlib import Path
@@ -106,10 +108,13 @@ class InstalledTest(harness.E2ETestCase):
         self.assertEqual([name for name, _ in calls].count("powershell"), 1, calls)
         self.assertEqual([name for name, _ in calls].count("explorer.exe"), 1, calls)
         self.assertEqual(calls[0][0], "powershell", calls)
-        self.assertEqual(calls[0][1][:5],
-                         ["-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command"])
+        self.assertEqual(
+            calls[0][1][:5],
+            ["-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command"],
+        )
 
     def test_without_powershell(self) -> None:
+        self.assertIsNone(shutil.which("powershell", path=os.environ.get("PATH", "")))
         program, results = self.run_plan([["tamzo_tirvan_installed", {}]])
         self.assertEqual(results, [ok([])], program.describe())
 

@@ -146,7 +146,11 @@ class AppServer:
             TICKET: (200, {"ticket": HANDOFF_TICKET}),
             CLIENT_SESSION: (
                 200,
-                {"user": {"id": "u-minted"}, "token": "access-minted", "refreshToken": MINTED_TOKEN},
+                {
+                    "user": {"id": "u-minted"},
+                    "token": "access-minted",
+                    "refreshToken": MINTED_TOKEN,
+                },
             ),
             LOGOUT: (200, {}),
         }
@@ -167,9 +171,7 @@ class AppServer:
     def _api(self, request: test_server.Request) -> test_server.Response:
         self._record(request)
         status, body = self.replies[request.path]
-        return test_server.Response(
-            status, {"Content-Type": "application/json"}, json.dumps(body) if body is not None else ""
-        )
+        return test_server.Response(status, {"Content-Type": "application/json"}, json.dumps(body))
 
     def _session(self, request: test_server.Request) -> test_server.Response:
         self._record(request)
@@ -369,7 +371,9 @@ class SigninStartTest(SigninCase):
         self.assertEqual(reloaded["href"], PANEL)
         self.assertEqual(reloaded["cookie"], "")
         lines = self.log_lines(program)
-        self.assertEqual(lines, [LOG + "start: off", LOG + "forget: this app clears its cookies now"])
+        self.assertEqual(
+            lines, [LOG + "start: off", LOG + "forget: this app clears its cookies now"]
+        )
         self.assertEqual(app.paths(), [])
         self.assertFalse(self.signin_dir.exists(), "no lock and no stamp")
         self.assertEqual(self.stored(), json.loads(record()))
@@ -435,7 +439,9 @@ class SigninCommandsTest(SigninCase):
         )
         ticket, minted, shared, logout = app.requests()
         # The access token and the ticket travel as the page gave them.
-        self.assertEqual(ticket.headers.get("authorization", "").rstrip(), "Bearer   access-page-0001")
+        self.assertEqual(
+            ticket.headers.get("authorization", "").rstrip(), "Bearer   access-page-0001"
+        )
         self.assertEqual(app.body(minted), {"ticket": HANDOFF_TICKET})
         self.assertEqual(app.body(shared), {"ticket": "  ticket-page-0123456789  "})
         self.assertEqual(app.body(logout), {"everywhere": True, "refreshToken": MINTED_TOKEN})
@@ -505,7 +511,12 @@ class SigninCommandsTest(SigninCase):
         app = AppServer(
             self.server,
             panel_plans=[
-                [("tamzo_open_window", {"url": f"https://localhost{PRIVATE_PATH}", "label": "private-x"})]
+                [
+                    (
+                        "tamzo_open_window",
+                        {"url": f"https://localhost{PRIVATE_PATH}", "label": "private-x"},
+                    )
+                ]
             ],
             private_plan=[
                 ("tamzo_signin_state", {}),
@@ -603,7 +614,9 @@ class SigninSwitchesTest(SigninCase):
         self.assertTrue(lock.exists())
 
     def test_concurrent_signouts_all_finish_and_each_advances_the_stamp(self) -> None:
-        start = 1000
+        # Ahead of every clock, so that each sign-out adds exactly one to the stamp it read
+        # under the lock: a lost update would leave less.
+        start = 9_000_000_000_000_000
         self.write_stamp(start)
         programs = [self.run_switch("--tamzo-signout") for _ in range(8)]
         results = [self.finish(p, timeout=30.0) for p in programs]
@@ -611,7 +624,7 @@ class SigninSwitchesTest(SigninCase):
             self.assertEqual(
                 (code, out, err_text), (0, "shared sign-in: signed out (no record)\n", "")
             )
-        self.assertGreaterEqual(self.stamp() or 0, start + 8)
+        self.assertEqual(self.stamp(), start + 8)
         self.assertFalse((self.signin_dir / "device.lock").exists())
 
     def test_production_build(self) -> None:

@@ -51,7 +51,8 @@ PAGE_SCRIPT = """
   function base64(bytes) {
     var parts = [];
     for (var i = 0; i < bytes.length; i += 8192) {
-      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, Math.min(bytes.length, i + 8192))));
+      var end = Math.min(bytes.length, i + 8192);
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, end)));
     }
     return btoa(parts.join(''));
   }

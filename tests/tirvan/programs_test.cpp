@@ -371,7 +371,8 @@ constexpr IconCase kIconCases[] = {
     {R"({"location":"","icon":"C:\\Apps\\Tamzo\\tool.exe,0"})",
      R"({"location":"C:\\Apps\\Tamzo","icon":"C:\\Apps\\Tamzo\\tool.exe,0"})"},
     {R"({"icon":"\"C:\\Program Files\\Tamzo App\\app.exe\",0"})",
-     R"({"location":"C:\\Program Files\\Tamzo App","icon":"\"C:\\Program Files\\Tamzo App\\app.exe\",0"})"},
+     R"({"location":"C:\\Program Files\\Tamzo App",)"
+     R"("icon":"\"C:\\Program Files\\Tamzo App\\app.exe\",0"})"},
     {R"({"location":null,"icon":"\"\"C:\\Apps\\x.exe\"\""})",
      R"({"location":"C:\\Apps","icon":"\"\"C:\\Apps\\x.exe\"\""})"},
     {R"({"location":7,"icon":"C:/Apps/Tamzo/tool.exe"})",
@@ -391,7 +392,8 @@ constexpr IconCase kIconCases[] = {
     {R"({"icon":"\\\\?\\C:\\Tamzo\\app.exe"})",
      R"({"location":"\\\\?\\C:\\Tamzo","icon":"\\\\?\\C:\\Tamzo\\app.exe"})"},
     {R"({"icon":"C:\\برنامه‌ها\\تامزو\\app.exe"})",
-     R"({"location":"C:\\برنامه‌ها\\تامزو","icon":"C:\\برنامه‌ها\\تامزو\\app.exe"})"},
+     R"({"location":"C:\\برنامه‌ها\\تامزو",)"
+     R"("icon":"C:\\برنامه‌ها\\تامزو\\app.exe"})"},
     // A single relative component has the empty parent.
     {R"({"icon":"tool.exe"})", R"({"location":"","icon":"tool.exe"})"},
     {R"({"location":"","icon":"\"tool.exe\",0"})", R"({"location":"","icon":"\"tool.exe\",0"})"},
