@@ -250,8 +250,10 @@ def without_repeats(items: list[str]) -> list[str]:
     return [item for i, item in enumerate(items) if i == 0 or items[i - 1] != item]
 
 
-# Install cases: (name, download route, request fields, expected final of the job or the
-# special word "signed" for the signed program's outcome, whether the body is read to its end).
+# Install cases: (name, download route, options, the job's final state or "signed" for what
+# the build does with the signed program, whether the body is read to its end). Options:
+# chunked (no Content-Length), no_size (the request has no size), size_offset (added to the
+# request's size), unsigned (the program without its signature), status (of the response).
 INSTALL_CASES = (
     ("with Content-Length", "signed.exe", {}, "signed", True),
     ("without Content-Length", "chunked/signed.exe", {"chunked": True}, "signed", True),
