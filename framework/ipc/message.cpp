@@ -2,31 +2,10 @@
 
 #include <simdjson.h>
 
+#include "platform/json_depth.h"
+
 namespace fw {
 namespace {
-
-// Nesting depth of a JSON text, counting brackets outside strings.
-bool nesting_within(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
 
 platform::Error malformed(std::string_view why) {
   return platform::Error{"malformed IPC message: " + std::string(why)};
@@ -77,7 +56,8 @@ nlohmann::json to_json(simdjson::dom::element element) {
 
 platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return malformed("too large");
-  if (!nesting_within(text, kMaxMessageDepth)) return malformed("nested too deeply");
+  if (platform::json_nests_deeper_than(text, kMaxMessageDepth))
+    return malformed("nested too deeply");
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS) {

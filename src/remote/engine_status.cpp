@@ -1,5 +1,7 @@
 #include "src/remote/engine_status.h"
 
+#include "platform/json_depth.h"
+
 #include <cstddef>
 #include <optional>
 
@@ -26,32 +28,8 @@ std::optional<std::string_view> first_object_line(std::string_view output) {
   return std::nullopt;
 }
 
-bool nests_too_deep(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxDepth) return true;
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 nlohmann::json parse_object(std::string_view line) {
-  if (nests_too_deep(line)) return nlohmann::json::object();
+  if (platform::json_nests_deeper_than(line, kMaxDepth)) return nlohmann::json::object();
   nlohmann::json value = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object()) return nlohmann::json::object();
   return value;

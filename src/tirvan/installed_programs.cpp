@@ -1,5 +1,7 @@
 #include "src/tirvan/installed_programs.h"
 
+#include "platform/json_depth.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -35,7 +37,7 @@ constexpr std::string_view kMakerPersian = "تامزو";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // Far beyond the two levels the query prints; keeps copies and output of the value shallow.
-constexpr int kMaxNesting = 128;
+constexpr std::size_t kMaxNesting = 128;
 
 // ---- text ----
 
@@ -141,31 +143,6 @@ std::string lower_case_text(std::string_view bytes) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-// True when arrays and objects in JSON `text` nest deeper than `limit`.
-bool nests_deeper_than(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
 }
 
 // ---- Windows paths ----
@@ -297,7 +274,7 @@ json parse_installed_output(std::string_view output) {
   std::string_view rest = text;
   while (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   rest = trim_white_space(rest);
-  if (nests_deeper_than(rest, kMaxNesting)) return json::array();
+  if (platform::json_nests_deeper_than(rest, kMaxNesting)) return json::array();
   json value = json::parse(rest, nullptr, /*allow_exceptions=*/false);
   if (value.is_array()) {
     for (json& element : value) element = fill_location_from_icon(std::move(element));
