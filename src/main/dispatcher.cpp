@@ -50,10 +50,6 @@ platform::Result<Slot*> slot_state(const Invoke& call, std::string_view type_nam
                          call.command + "`"};
 }
 
-CommandResult not_yet(const Invoke& call) {
-  return platform::Error{call.command + ": not yet available"};
-}
-
 // Runs `body` on the runtime's blocking pool and answers its result. A job that did not
 // complete answers `lost` (or, when empty, the runtime's own description).
 template <class Body>
@@ -153,8 +149,8 @@ void run_signin_forget_here(Invoke& call) {
 
 // ---- downloads, update and catalogue ----
 
-template <class Slot>
-void run_begin(Invoke& call, std::string_view slot_name) {
+template <class Slot, class Body>
+void run_begin(Invoke& call, std::string_view slot_name, Body body) {
   auto slot = slot_state<Slot>(call, slot_name);
   if (refused(call, slot)) return;
   ArgsOf args = args_of(call);
@@ -162,34 +158,43 @@ void run_begin(Invoke& call, std::string_view slot_name) {
   if (refused(call, filename)) return;
   auto total = fw::optional_u64(args, "total");
   if (refused(call, total)) return;
-  answer(call, not_yet(call));
+  answer(call, body(**slot, *filename, *total));
 }
 
-template <class Slot>
-void run_chunk(Invoke& call, std::string_view slot_name) {
-  auto slot = slot_state<Slot>(call, slot_name);
+void run_update_begin(Invoke& call) {
+  run_begin<UpdateSlot>(call, "UpdateSlot", tamzo_update_begin);
+}
+
+void run_update_chunk(Invoke& call) {
+  auto slot = slot_state<UpdateSlot>(call, "UpdateSlot");
   if (refused(call, slot)) return;
   auto data = fw::required_string(args_of(call), "data");
   if (refused(call, data)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_update_chunk(call.app, **slot, *data));
 }
-
-void run_update_begin(Invoke& call) { run_begin<UpdateSlot>(call, "UpdateSlot"); }
-void run_update_chunk(Invoke& call) { run_chunk<UpdateSlot>(call, "UpdateSlot"); }
 
 void run_update_install(Invoke& call) {
   auto slot = slot_state<UpdateSlot>(call, "UpdateSlot");
   if (refused(call, slot)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_update_install(call.app, **slot, platform::system_process_starter()));
 }
 
-void run_tirvan_begin(Invoke& call) { run_begin<CatalogueSlot>(call, "CatalogueSlot"); }
-void run_tirvan_chunk(Invoke& call) { run_chunk<CatalogueSlot>(call, "CatalogueSlot"); }
+void run_tirvan_begin(Invoke& call) {
+  run_begin<CatalogueSlot>(call, "CatalogueSlot", tamzo_tirvan_begin);
+}
+
+void run_tirvan_chunk(Invoke& call) {
+  auto slot = slot_state<CatalogueSlot>(call, "CatalogueSlot");
+  if (refused(call, slot)) return;
+  auto data = fw::required_string(args_of(call), "data");
+  if (refused(call, data)) return;
+  answer(call, tamzo_tirvan_chunk(**slot, *data));
+}
 
 void run_tirvan_cancel(Invoke& call) {
   auto slot = slot_state<CatalogueSlot>(call, "CatalogueSlot");
   if (refused(call, slot)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_tirvan_cancel(**slot));
 }
 
 void run_tirvan_install(Invoke& call) {
@@ -197,33 +202,43 @@ void run_tirvan_install(Invoke& call) {
   if (refused(call, slot)) return;
   auto kind = fw::optional_string(args_of(call), "kind");
   if (refused(call, kind)) return;
+  CatalogueSlot* catalogue = *slot;
   answer_from_pool(
-      call, [&call] { return not_yet(call); }, "");
+      call,
+      [catalogue, kind = *kind] {
+        return tamzo_tirvan_install(*catalogue, kind, platform::system_process_starter());
+      },
+      "");
 }
 
 void run_tirvan_installed(Invoke& call) {
   answer_from_pool(
-      call, [&call] { return not_yet(call); }, "");
+      call, [] { return tamzo_tirvan_installed(platform::system_process_starter()); }, "");
 }
 
 void run_tirvan_launch(Invoke& call) {
   auto path = fw::required_string(args_of(call), "path");
   if (refused(call, path)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_tirvan_launch(*path, platform::system_process_starter()));
 }
 
 // ---- remote desktop ----
 
-void run_rd_start(Invoke& call) { answer(call, not_yet(call)); }
+void run_rd_start(Invoke& call) {
+  answer(call, tamzo_rd_start(platform::system_process_starter()));
+}
 
 void run_rd_set_password(Invoke& call) {
   auto password = fw::required_string(args_of(call), "password");
   if (refused(call, password)) return;
-  answer(call, not_yet(call));
+  answer(call, tamzo_rd_set_password(*password, platform::system_process_starter()));
 }
 
-void run_rd_new_password(Invoke& call) { answer(call, not_yet(call)); }
-void run_rd_info(Invoke& call) { answer(call, not_yet(call)); }
+void run_rd_new_password(Invoke& call) {
+  answer(call, tamzo_rd_new_password(platform::system_process_starter()));
+}
+
+void run_rd_info(Invoke& call) { answer(call, tamzo_rd_info(platform::system_process_starter())); }
 
 constexpr std::array kServed = {
     ServedCommand{"tamzo_app_ready", RunMode::kInline, run_app_ready},
