@@ -81,16 +81,27 @@ void AppShared::page_message(const std::shared_ptr<WindowRecord>& record, std::s
                       std::move(responder));
 }
 
+namespace {
+
+// JSON text in ASCII: a JavaScript expression that no line separator can break.
+std::string script_literal(const nlohmann::json& value) {
+  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 void AppShared::deliver_event(const std::shared_ptr<WindowRecord>& record, std::string_view event,
-                              const nlohmann::json& payload,
+                              std::string_view payload_json,
                               const std::vector<std::uint64_t>& handlers) {
   if (!record->native) return;
-  auto literal = [](const nlohmann::json& value) {
-    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-  };
-  record->native->evaluate_script("window.__desktopShellIpc&&window.__desktopShellIpc.__event(" +
-                                  literal(std::string(event)) + "," + literal(payload) + "," +
-                                  literal(handlers) + ");");
+  std::string script = "window.__desktopShellIpc&&window.__desktopShellIpc.__event(";
+  script += script_literal(std::string(event));
+  script += ',';
+  script += payload_json;
+  script += ',';
+  script += script_literal(handlers);
+  script += ");";
+  record->native->evaluate_script(script);
 }
 
 // ---- Window ----
@@ -294,10 +305,15 @@ std::vector<Window> App::windows() const {
 EventListeners& App::event_listeners() const { return shared_->listeners; }
 
 void App::emit(std::string_view event, const nlohmann::json& payload) const {
+  if (shared_->listeners.targets(event).empty()) return;
+  emit_json_text(event, script_literal(payload));
+}
+
+void App::emit_json_text(std::string_view event, std::string payload_json) const {
   auto targets = shared_->listeners.targets(event);
   if (targets.empty()) return;
   auto shared = shared_;
-  auto deliver = [shared, event = std::string(event), payload, targets] {
+  auto deliver = [shared, event = std::string(event), payload = std::move(payload_json), targets] {
     for (const auto& target : targets) {
       std::shared_ptr<WindowRecord> record;
       {
@@ -324,9 +340,8 @@ platform::Status App::emit_to(std::string_view label, std::string_view event,
   auto record = target->record_;
   auto shared = shared_;
   auto handlers = targets.front().handlers;
-  auto deliver = [shared, record, event = std::string(event), payload, handlers] {
-    shared->deliver_event(record, event, payload, handlers);
-  };
+  auto deliver = [shared, record, event = std::string(event), payload = script_literal(payload),
+                  handlers] { shared->deliver_event(record, event, payload, handlers); };
   if (on_loop_thread()) {
     deliver();
   } else {

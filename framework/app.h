@@ -109,6 +109,9 @@ class App {
 
   // Sends an event to every page that listens to it. Any thread.
   void emit(std::string_view event, const nlohmann::json& payload) const;
+  // The same with the payload given as JSON text, kept byte for byte (a fixed member
+  // order, say). The text must be JSON made by the caller's own code, not outside input.
+  void emit_json_text(std::string_view event, std::string payload_json) const;
   // Sends an event to the page of one window; an error when there is no such window.
   platform::Status emit_to(std::string_view label, std::string_view event,
                            const nlohmann::json& payload) const;

@@ -44,7 +44,7 @@ struct AppShared : std::enable_shared_from_this<AppShared> {
   void page_message(const std::shared_ptr<WindowRecord>& record, std::string_view text,
                     Responder responder);
   void deliver_event(const std::shared_ptr<WindowRecord>& record, std::string_view event,
-                     const nlohmann::json& payload, const std::vector<std::uint64_t>& handlers);
+                     std::string_view payload_json, const std::vector<std::uint64_t>& handlers);
 };
 
 }  // namespace fw

@@ -24,7 +24,7 @@ constexpr std::size_t base64_decode_bound(std::size_t text_size) {
 }
 
 // Decodes into `out` (base64_decode_bound(text.size()) bytes); the number of bytes
-// written, or nullopt for a bad text (what `out` holds then is unspecified).
+// written, or nullopt for a bad text (`out` then holds any bytes).
 std::optional<std::size_t> decode_base64_lenient_to(std::string_view text, char* out);
 
 // Where a decode stopped, so that a text can be decoded piece by piece.

@@ -30,11 +30,7 @@ std::string update_progress_text(const UpdateProgress& progress) {
 
 platform::Status emit_update_progress(const fw::App& app, const UpdateProgress& progress) {
   try {
-    nlohmann::json payload = nlohmann::json::object();
-    payload["received"] = progress.received;
-    payload["total"] = progress.total;
-    payload["percent"] = progress.percent;
-    app.emit(kUpdateProgressEvent, payload);
+    app.emit_json_text(kUpdateProgressEvent, update_progress_text(progress));
   } catch (...) {
     return platform::Error{fw::current_exception_text()};
   }

@@ -243,10 +243,8 @@ class UpdateTest(harness.E2ETestCase):
             [("cmd", ["/C", "start", "", str(started), "/S", "/UPDATE", "/R"])],
         )
 
-    @unittest.expectedFailure
     def test_progress_payload_keeps_its_key_order(self) -> None:
-        # The framework's events carry JSON objects with their keys sorted, so the page sees
-        # {"percent":..,"received":..,"total":..}; this passes once events keep the order.
+        # The page sees the payload text exactly: received, total, percent.
         program, report = self.stream({"size": 3, "chunk": 2})
         texts = [e["text"] for e in report.data["events"]]
         self.assertEqual(
