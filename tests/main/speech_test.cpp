@@ -1,4 +1,5 @@
 #include "src/main/speech_commands.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -335,26 +336,7 @@ TEST(SpeechCommands, AvailableCachesForTheProcess) {
 
 // ---- real `which` and the stand-in spd-say ----
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tamzo_test::ScopedEnv;
 
 std::string real_which() {
   const char* path = std::getenv("PATH");

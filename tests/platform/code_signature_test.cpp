@@ -1,4 +1,5 @@
 #include "platform/code_signature.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -36,27 +37,7 @@ class CodesignMaterial : public ::testing::Environment {
 ::testing::Environment* const kMaterialEnvironment =
     ::testing::AddGlobalTestEnvironment(new CodesignMaterial);
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tamzo_test::ScopedEnv;
 
 // Flips the lowest bit of the byte at `offset` of `bytes`.
 std::string flip(std::string bytes, std::size_t offset) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/platform/scratch_dir.h"
+#include "tests/support/scoped_env.h"
 
 namespace tamzo_test {
 
@@ -19,31 +20,7 @@ namespace tamzo_test {
 inline constexpr std::string_view kRemotePanel =
     "https://app.tamzo.example/app/remote-desktop?standalone=1&sv=1.0.0.11";
 
-// Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using tamzo_test::ScopedEnv;
 
 // Splits NUL-terminated fields.
 inline std::vector<std::string> split_nul(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "src/signin/signin_job_context.h"
 #include "temp_dir.h"
 #include "test_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace signin_shell_test {
 
@@ -30,31 +31,7 @@ using namespace std::chrono_literals;
 inline const std::string kStoredRecord =
     R"({"v":1,"user_id":"u-1","refresh_token":"stored-refresh-0001","updated_at":5})";
 
-// Sets (or, with nullopt, unsets) an environment variable while it lives.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using tamzo_test::ScopedEnv;
 
 // The path of the request by which a bench makes sure that its server is serving.
 inline constexpr std::string_view kReadyPath = "/__ready";

@@ -1,4 +1,5 @@
 #include "src/tirvan/catalogue_install.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -66,26 +67,7 @@ class RecordingStarter final : public platform::ProcessStarter {
   std::vector<Command> detached;
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tamzo_test::ScopedEnv;
 
 enum class Download {
   kComplete,      // size, total and received agree

@@ -1,4 +1,5 @@
 #include "src/tirvan/installed_programs.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -51,28 +52,7 @@ std::string repeat(std::string_view piece, std::size_t count) {
   return text;
 }
 
-// Sets (or, given nullopt, removes) one environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() { set(old_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tamzo_test::ScopedEnv;
 
 // A temporary folder whose path does not name the maker (the name test looks at every
 // folder of a path).
