@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/credential_vault.h"
+#include "platform/gobject_ptr.h"
 #include "platform/secret_memory.h"
 
 namespace platform {
@@ -30,21 +31,6 @@ namespace {
 
 constexpr const char* kItemLabel = "Tamzo shared sign-in";
 constexpr const char* kContentType = "text/plain";
-
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 struct SecretValueUnref {
   void operator()(SecretValue* value) const {

@@ -1,26 +1,11 @@
-// Owning handles for GObject references.
+// Owning handles for GObject references, as the backend names them.
 #pragma once
 
-#include <glib-object.h>
-
-#include <memory>
+#include "platform/gobject_ptr.h"
 
 namespace fw::gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
-
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using platform::GErrorPtr;
+using platform::GObjectPtr;
 
 }  // namespace fw::gtk
