@@ -659,11 +659,11 @@ def _slug(value: object) -> str:
 
 def _expand_cases(cls: type) -> None:
     for name, method in list(vars(cls).items()):
-        spec = getattr(method, "_tamzo_cases", None)
-        if spec is None:
+        marked = getattr(method, "_tamzo_cases", None)
+        if marked is None:
             continue
         delattr(cls, name)
-        cases, label = spec
+        cases, label = marked
         for index, case in enumerate(cases):
             args = case if isinstance(case, tuple) else (case,)
 
