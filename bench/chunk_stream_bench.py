@@ -40,6 +40,7 @@ SOURCE_DIR = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
 
 import harness  # noqa: E402
+from harness import find_built, js_literal  # noqa: E402
 import test_server  # noqa: E402  (on the path through harness)
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
@@ -117,13 +118,6 @@ PAGE_SCRIPT = """
 """
 
 
-def js_literal(value: Any) -> str:
-    """`value` as a JavaScript literal that is safe inside an inline <script>."""
-    text = json.dumps(value)
-    for raw, escaped in (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026")):
-        text = text.replace(raw, escaped)
-    return text
-
 
 def bench_page(settings: dict) -> test_server.Response:
     html = (
@@ -173,13 +167,6 @@ class RssSampler:
     def between(self, start: float, end: float) -> list[int]:
         return [value for at, value in self.samples if start <= at <= end]
 
-
-def find_built(relative: str) -> str:
-    for build in ("build-update", "build-test", "build-e2e", "build"):
-        candidate = SOURCE_DIR / build / relative
-        if os.access(candidate, os.X_OK):
-            return str(candidate)
-    return ""
 
 
 def default_reference(shell: str) -> str:

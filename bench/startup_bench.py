@@ -25,6 +25,7 @@ SOURCE_DIR = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
 
 import harness  # noqa: E402
+from harness import find_built  # noqa: E402
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 TARGET_RATIO = 1.15
@@ -39,13 +40,6 @@ addEventListener('load', function () {
 </script></head><body><p>start-up benchmark</p></body></html>
 """
 
-
-def find_built(relative: str) -> str:
-    for build in ("build-test", "build-e2e", "build"):
-        candidate = SOURCE_DIR / build / relative
-        if os.access(candidate, os.X_OK):
-            return str(candidate)
-    return ""
 
 
 def percentile(values: list[float], fraction: float) -> float:

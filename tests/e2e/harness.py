@@ -16,6 +16,7 @@ from __future__ import annotations
 
 import atexit
 import dataclasses
+import json
 import os
 import re
 import select
@@ -52,6 +53,26 @@ PASSED_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_MESSAGES_D
 _NAMESPACE_MARK = "TAMZO_E2E_NAMESPACE_PID"
 
 Arg = Union[str, bytes]
+
+
+# Pages -----------------------------------------------------------------------------------
+
+
+def js_literal(value: object) -> str:
+    """`value` as a JavaScript literal that is safe inside an inline <script>."""
+    text = json.dumps(value)
+    for raw, escaped in (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026")):
+        text = text.replace(raw, escaped)
+    return text
+
+
+def find_built(relative: str) -> str:
+    """A program of the usual build folders (the test build first), or the empty text."""
+    for build in ("build-test", "build-e2e", "build"):
+        candidate = SOURCE_DIR / build / relative
+        if os.access(candidate, os.X_OK):
+            return str(candidate)
+    return ""
 
 
 # Namespace ---------------------------------------------------------------------------------

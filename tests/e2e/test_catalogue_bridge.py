@@ -23,6 +23,7 @@ from pathlib import Path
 from typing import Any, Optional
 
 import harness
+from harness import js_literal
 import test_server
 
 CATALOGUE = "https://localhost/app/tirvan-desktop"
@@ -32,13 +33,6 @@ TEST_PUBLISHER = "Tamzo Test Publisher"
 FINAL_STATES = ("installed", "failed", "cancelled")
 MIB = 1048576
 
-
-def js_literal(value: Any) -> str:
-    """`value` as a JavaScript literal that is safe inside an inline <script>."""
-    text = json.dumps(value)
-    for raw, escaped in (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026")):
-        text = text.replace(raw, escaped)
-    return text.replace("\u2028", "\\u2028").replace("\u2029", "\\u2029")
 
 
 # The panel page: posts REQUESTS to itself, cancels the job CANCEL_ON_PROGRESS at its first

@@ -14,6 +14,7 @@ import urllib.parse
 from typing import Any, Optional
 
 import harness
+from harness import js_literal
 
 PANEL_PATH = "/app/fenwardesk"
 NOT_OWN_READY = "ready: not the application's own page"
@@ -34,13 +35,6 @@ def err(text: str) -> dict:
     """A call that rejected with the string `text`."""
     return {"ok": False, "e": text, "type": "string"}
 
-
-def js_literal(value: Any) -> str:
-    """`value` as a JavaScript literal that is safe inside an inline <script>."""
-    text = json.dumps(value)
-    for raw, escaped in (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026")):
-        text = text.replace(raw, escaped)
-    return text.replace("\u2028", "\\u2028").replace("\u2029", "\\u2029")
 
 
 # Helpers of every test page: reports, bounded calls through the API, raw posts.

@@ -25,6 +25,7 @@ from pathlib import Path
 from typing import Any, Optional
 
 import harness
+from harness import js_literal
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 PANEL_PATH = "/app/fenwardesk"
@@ -102,13 +103,6 @@ PAGE_SCRIPT = """
 })();
 """
 
-
-def js_literal(value: Any) -> str:
-    """`value` as a JavaScript literal that is safe inside an inline <script>."""
-    text = json.dumps(value)
-    for raw, escaped in (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026")):
-        text = text.replace(raw, escaped)
-    return text
 
 
 def panel_page(settings: dict) -> str:

@@ -1,4 +1,5 @@
 #include "src/main/speech_commands.h"
+#include "tests/support/describe_command.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,8 @@ std::string repeat(std::string_view piece, std::size_t count) {
   return text;
 }
 
-std::string mode_name(const std::optional<Stdio>& mode) {
-  if (!mode) return "default";
-  return *mode == Stdio::kInherit ? "inherit" : "null";
-}
-
-// One line per start: how, the argument vector, the no-window flag and the stdio choices.
 std::string describe(std::string_view how, const Command& command) {
-  std::string line(how);
-  for (const std::string& argument : command.argv) line += " [" + argument + "]";
-  if (command.no_window) line += " no-window";
-  line += " in=" + mode_name(command.stdin_mode) + " out=" + mode_name(command.stdout_mode) +
-          " err=" + mode_name(command.stderr_mode);
-  return line;
+  return tamzo_test::describe_command(how, command);
 }
 
 std::string describe(const CommandResult& result) {

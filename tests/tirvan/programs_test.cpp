@@ -1,4 +1,5 @@
 #include "src/tirvan/installed_programs.h"
+#include "tests/support/describe_command.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -91,21 +92,8 @@ class PlainDir {
   fs::path path_;
 };
 
-std::string mode_name(const std::optional<Stdio>& mode) {
-  if (!mode) return "default";
-  return *mode == Stdio::kInherit ? "inherit" : "null";
-}
-
-// One line per start: how, the argument vector, the flags and the limits.
 std::string describe(std::string_view how, const Command& command) {
-  std::string line(how);
-  for (const std::string& argument : command.argv) line += " [" + argument + "]";
-  if (command.no_window) line += " no-window";
-  line += " in=" + mode_name(command.stdin_mode) + " out=" + mode_name(command.stdout_mode) +
-          " err=" + mode_name(command.stderr_mode);
-  if (command.time_limit) line += " time=" + std::to_string(command.time_limit->count()) + "ms";
-  if (command.output_limit) line += " output=" + std::to_string(*command.output_limit);
-  return line;
+  return tamzo_test::describe_command(how, command);
 }
 
 std::string describe(const CommandResult& result) {
