@@ -14,7 +14,7 @@
 #include "src/remote/remote_commands.h"
 #include "src/signin/signin_commands.h"
 #include "src/tirvan/catalogue_install.h"
-#include "src/tirvan/installed_programs.h"
+#include "src/tirvan/program_commands.h"
 #include "src/update/download_slot.h"
 #include "src/update/update_commands.h"
 

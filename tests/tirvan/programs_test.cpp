@@ -1,4 +1,5 @@
 #include "src/tirvan/installed_programs.h"
+#include "src/tirvan/program_commands.h"
 #include "tests/support/describe_command.h"
 #include "tests/support/scoped_env.h"
 
