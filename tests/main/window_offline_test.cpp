@@ -275,6 +275,9 @@ TEST(OpenAppWindow, Table) {
     const Command& command = starter.started[0];
     EXPECT_EQ(command.argv, (std::vector<std::string>{*self, on_host(*c.started_with)})) << address;
     EXPECT_FALSE(command.no_window) << address;
+    EXPECT_EQ(command.stdin_mode, std::nullopt) << address;
+    EXPECT_EQ(command.stdout_mode, platform::Stdio::kInherit) << address;
+    EXPECT_EQ(command.stderr_mode, platform::Stdio::kInherit) << address;
   }
 }
 
