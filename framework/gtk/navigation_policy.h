@@ -1,5 +1,7 @@
 // Which navigations the webviews load. Schemes the engine does not show never load; one
 // that the user asked for with a click or a key goes to the desktop's default handler.
+// The engine does not say which frame a navigation comes from, so a click in an inner
+// frame counts as well.
 #pragma once
 
 #include <webkit2/webkit2.h>

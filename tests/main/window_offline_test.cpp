@@ -292,6 +292,19 @@ TEST(OpenAppWindow, StartFailureAnswersItsText) {
 
 // ---- offline page ----
 
+TEST(OfflineErrorNumber, ByFailure) {
+  using fw::LoadFailure;
+  const std::pair<LoadFailure, std::optional<int>> cases[] = {
+      {LoadFailure::kNoPage, std::nullopt},    {LoadFailure::kCertificateInvalid, 5},
+      {LoadFailure::kServerUnreachable, 6},    {LoadFailure::kTimeout, 7},
+      {LoadFailure::kConnectionReset, 10},     {LoadFailure::kCannotConnect, 12},
+      {LoadFailure::kHostNameNotResolved, 13}, {LoadFailure::kOther, 0},
+  };
+  for (const auto& [failure, number] : cases) {
+    EXPECT_EQ(tamzo::offline_error_number(failure), number) << static_cast<int>(failure);
+  }
+}
+
 TEST(HtmlEscape, Table) {
   struct Case {
     std::string text;
