@@ -206,9 +206,9 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     }
     const std::string_view piece = domain.substr(start, at - start);
     if (!needs_uts46(piece)) {
-      result.ascii += ascii_lower(piece);
-      result.left_to_right_labels.push_back(
-          code_points(result.ascii.substr(result.ascii.size() - piece.size())));
+      std::string label = ascii_lower(piece);
+      result.left_to_right_labels.push_back(code_points(label));
+      result.ascii += label;
     } else {
       const std::optional<std::string> unicode = to_unicode(idna, piece);
       if (!unicode || !append_labels(result, *unicode)) return std::nullopt;
