@@ -39,8 +39,8 @@ struct SealOptions {
 };
 
 // Under the slot's lock: "state poisoned", "no download in progress", `unreadable` (also
-// when the download folder is gone), or the system's error text when the download folder is
-// refused or the subfolder cannot be made.
+// when the download folder is gone or refused), or the system's error text when the sealed
+// subfolder cannot be made.
 platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& options = {});
 
 // Succeeds while the sealed path still names the opened file.

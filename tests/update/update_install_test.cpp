@@ -158,7 +158,7 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
          std::filesystem::remove_all(folder);
          std::filesystem::create_directory_symlink(other, folder);
        },
-       "Too many levels of symbolic links", false},
+       "incomplete download", false},
       {"signature refused",
        [](UpdateInstallTest& t) {
          t.begin("a.exe", 3);
