@@ -1,4 +1,4 @@
-// The seam between the framework and its one toolkit backend (framework/gtk/).
+// The seam between the framework and its toolkit backend (framework/gtk/, or a test's own).
 // Everything here runs on the event-loop thread unless it says otherwise.
 #pragma once
 
@@ -139,11 +139,10 @@ class Backend {
   // or unrun when the loop is gone.
   virtual void post(std::function<void()> closure) = 0;
   virtual bool on_loop_thread() const = 0;
+  }
 
   virtual platform::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
                                                                         WindowEvents events) = 0;
 };
-
-std::unique_ptr<Backend> make_gtk_backend();
 
 }  // namespace fw

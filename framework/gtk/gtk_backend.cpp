@@ -1,11 +1,12 @@
 // The GTK 3 + WebKitGTK backend: display, engine set-up, event loop and windows.
+#include "framework/gtk/gtk_backend.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
 #include <thread>
 
-#include "framework/backend.h"
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/gtk_window.h"
 

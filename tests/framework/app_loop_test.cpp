@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app.h"
+#include "framework/gtk/gtk_backend.h"
 
 namespace fw {
 namespace {
@@ -59,9 +60,9 @@ Context probe_context(std::shared_ptr<ProbeAssets> assets) {
     std::thread([=] { on_worker(app); }).detach();
     return platform::ok_status();
   });
-  auto app = builder.build(probe_context(std::move(assets)));
+  auto app = builder.build(probe_context(std::move(assets)), make_gtk_backend());
   if (!app) fail(app.error().c_str());
-  app->run();
+  ::_exit(app->run());
 }
 
 bool wait_until(const std::function<bool()>& condition) {

@@ -19,6 +19,7 @@
 #include "framework/core/core_answers.h"
 #include "framework/core/core_commands.h"
 #include "framework/core/path_ops.h"
+#include "framework/gtk/gtk_backend.h"
 
 namespace fw {
 namespace {
@@ -579,9 +580,9 @@ TEST(CoreCommandsOnAWindowDeathTest, AnswerFromTheRealWindow) {
       }).detach();
       return platform::ok_status();
     });
-    auto app = builder.build(std::move(context));
+    auto app = builder.build(std::move(context), make_gtk_backend());
     if (!app) fail(app.error());
-    app->run();
+    ::_exit(app->run());
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(5), "");
 }

@@ -1,7 +1,7 @@
 # The core plugin commands (app, window, webview, path). Included from CMakeLists.txt here.
 tamzo_unit_test(test_core_commands
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/core_commands_test.cpp"
-  LIBS tamzo_framework)
+  LIBS tamzo_framework_gtk)
 
 # The same commands on a real window: needs a display, given by the wrapper.
 add_test(NAME framework.core_commands_window
