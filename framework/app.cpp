@@ -322,11 +322,7 @@ void App::emit_json_text(std::string_view event, std::string payload_json) const
       if (record) shared->deliver_event(record, event, payload, target.handlers);
     }
   };
-  if (on_loop_thread()) {
-    deliver();
-  } else {
-    post(std::move(deliver));
-  }
+  shared_->backend->run_or_post(std::move(deliver));
 }
 
 platform::Status App::emit_to(std::string_view label, std::string_view event,
@@ -340,11 +336,7 @@ platform::Status App::emit_to(std::string_view label, std::string_view event,
   auto handlers = targets.front().handlers;
   auto deliver = [shared, record, event = std::string(event), payload = script_literal(payload),
                   handlers] { shared->deliver_event(record, event, payload, handlers); };
-  if (on_loop_thread()) {
-    deliver();
-  } else {
-    post(std::move(deliver));
-  }
+  shared_->backend->run_or_post(std::move(deliver));
   return platform::ok_status();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/context.h"
@@ -139,6 +140,13 @@ class Backend {
   // or unrun when the loop is gone.
   virtual void post(std::function<void()> closure) = 0;
   virtual bool on_loop_thread() const = 0;
+  // Runs `closure` at once when called on the loop thread, else queues it; any thread.
+  void run_or_post(std::function<void()> closure) {
+    if (on_loop_thread()) {
+      closure();
+    } else {
+      post(std::move(closure));
+    }
   }
 
   virtual platform::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,

@@ -41,13 +41,7 @@ class GtkBackend final : public Backend {
     gtk::register_asset_scheme(engine_.context, context.assets.get());
     set_default_icon(context.default_window_icon);
     engine_.page_api_scripts = options.page_api_scripts;
-    engine_.on_loop = [this](std::function<void()> closure) {
-      if (on_loop_thread()) {
-        closure();
-      } else {
-        post(std::move(closure));
-      }
-    };
+    engine_.on_loop = [this](std::function<void()> closure) { run_or_post(std::move(closure)); };
     if (!options.trusted_certificate_pem.empty()) {
       GError* raw = nullptr;
       engine_.trusted_certificate.reset(
