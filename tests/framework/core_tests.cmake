@@ -6,6 +6,6 @@ tamzo_unit_test(test_core_commands
 # The same commands on a real window: needs a display, given by the wrapper.
 add_test(NAME framework.core_commands_window
          COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" $<TARGET_FILE:test_core_commands>
-                 --gtest_filter=CoreCommandsOnAWindowDeathTest.*)
+                 --gtest_filter=CoreCommandsOnAWindow.*)
 set_tests_properties(framework.core_commands_window
                      PROPERTIES TIMEOUT 120 ENVIRONMENT TAMZO_TEST_DISPLAY=1)
