@@ -243,9 +243,12 @@ gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* v
     responder.reject("malformed IPC message: not a string");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->events_.ipc_message(text ? std::string_view(text) : std::string_view(), responder);
-  g_free(text);
+  // Read whole, by its length: a NUL inside the text must reach the parser.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* text = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  self->events_.ipc_message(text ? std::string_view(text, size) : std::string_view(), responder);
+  if (bytes) g_bytes_unref(bytes);
   return TRUE;
 }
 

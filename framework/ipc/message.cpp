@@ -1,7 +1,10 @@
 #include "framework/ipc/message.h"
 
+#include <optional>
+
 #include <simdjson.h>
 
+#include "framework/ipc/json_mend.h"
 #include "platform/json_depth.h"
 
 namespace fw {
@@ -13,7 +16,7 @@ platform::Error malformed(std::string_view why) {
 
 // simdjson reads a big message an order of magnitude faster than nlohmann's parser; the
 // commands take nlohmann values, so the document is converted once. Depth is bounded by
-// the caller.
+// the parser.
 nlohmann::json to_json(simdjson::dom::element element) {
   using Type = simdjson::dom::element_type;
   switch (element.type()) {
@@ -52,17 +55,38 @@ nlohmann::json to_json(simdjson::dom::element element) {
   return nullptr;
 }
 
+// The parser counts depth as it reads and stops at its limit, but a non-empty array or
+// object counts one level more than an empty one: it refuses some texts of exactly the
+// limit's depth. Those, and only those, are scanned and read again with one level more.
+simdjson::error_code parse_within_depth(simdjson::dom::parser& parser, std::string_view text,
+                                        simdjson::dom::element& root) {
+  simdjson::error_code error = parser.allocate(text.size(), kMaxMessageDepth);
+  if (!error) error = parser.parse(simdjson::padded_string(text)).get(root);
+  if (error != simdjson::DEPTH_ERROR || platform::json_nests_deeper_than(text, kMaxMessageDepth))
+    return error;
+  error = parser.allocate(text.size(), kMaxMessageDepth + 1);
+  if (!error) error = parser.parse(simdjson::padded_string(text)).get(root);
+  return error;
+}
+
 }  // namespace
 
 platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return malformed("too large");
-  if (platform::json_nests_deeper_than(text, kMaxMessageDepth))
-    return malformed("nested too deeply");
   simdjson::dom::parser parser;
   simdjson::dom::element root;
-  if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS) {
-    return malformed("not JSON");
+  simdjson::error_code error = parse_within_depth(parser, text, root);
+  std::optional<std::string> mended;
+  if (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) {
+    mended = mend_wide_json(text);
+    if (mended) error = parse_within_depth(parser, *mended, root);
   }
+  // A text that is both deep and broken is refused as deep, wherever it breaks.
+  if (error == simdjson::DEPTH_ERROR ||
+      (error && platform::json_nests_deeper_than(text, kMaxMessageDepth))) {
+    return malformed("nested too deeply");
+  }
+  if (error) return malformed("not JSON");
   simdjson::dom::object members;
   if (root.get_object().get(members) != simdjson::SUCCESS) return malformed("not an object");
   IpcMessage message;
