@@ -1,5 +1,8 @@
 #include "framework/ipc/message.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include <simdjson.h>
@@ -55,31 +58,64 @@ nlohmann::json to_json(simdjson::dom::element element) {
   return nullptr;
 }
 
+// What one thread reuses from one message to the next: the parser's buffers and a padded
+// copy of the text, so that a stream of big messages does not map and fault in fresh
+// memory for each. Buffers grown past kKeptBytes are released after their message.
+struct ParseScratch {
+  static constexpr std::size_t kKeptBytes = 8u << 20;
+  simdjson::dom::parser parser;
+  std::unique_ptr<char[]> padded;
+  std::size_t padded_size = 0;
+
+  // A copy of `text` followed by the padding that the parser reads past its end.
+  std::string_view pad(std::string_view text) {
+    if (padded_size < text.size() + simdjson::SIMDJSON_PADDING) {
+      padded_size = text.size() + simdjson::SIMDJSON_PADDING;
+      padded.reset(new char[padded_size]);
+    }
+    if (!text.empty()) std::memcpy(padded.get(), text.data(), text.size());
+    std::memset(padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    return {padded.get(), text.size()};
+  }
+
+  void trim() {
+    if (padded_size > kKeptBytes) {
+      padded.reset();
+      padded_size = 0;
+    }
+    if (parser.capacity() > kKeptBytes) parser = simdjson::dom::parser();
+  }
+};
+
 // The parser counts depth as it reads and stops at its limit, but a non-empty array or
 // object counts one level more than an empty one: it refuses some texts of exactly the
 // limit's depth. Those, and only those, are scanned and read again with one level more.
-simdjson::error_code parse_within_depth(simdjson::dom::parser& parser, std::string_view text,
+simdjson::error_code parse_within_depth(ParseScratch& scratch, std::string_view text,
                                         simdjson::dom::element& root) {
-  simdjson::error_code error = parser.allocate(text.size(), kMaxMessageDepth);
-  if (!error) error = parser.parse(simdjson::padded_string(text)).get(root);
-  if (error != simdjson::DEPTH_ERROR || platform::json_nests_deeper_than(text, kMaxMessageDepth))
-    return error;
-  error = parser.allocate(text.size(), kMaxMessageDepth + 1);
-  if (!error) error = parser.parse(simdjson::padded_string(text)).get(root);
+  std::string_view padded = scratch.pad(text);
+  simdjson::dom::parser& parser = scratch.parser;
+  simdjson::error_code error = simdjson::SUCCESS;
+  for (std::size_t depth : {kMaxMessageDepth, kMaxMessageDepth + 1}) {
+    if (parser.max_depth() != depth || parser.capacity() < text.size()) {
+      error = parser.allocate(std::max(text.size(), parser.capacity()), depth);
+      if (error) return error;
+    }
+    error = parser.parse(padded.data(), padded.size(), false).get(root);
+    if (error != simdjson::DEPTH_ERROR ||
+        platform::json_nests_deeper_than(text, kMaxMessageDepth)) {
+      return error;
+    }
+  }
   return error;
 }
 
-}  // namespace
-
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
-  if (text.size() > kMaxMessageBytes) return malformed("too large");
-  simdjson::dom::parser parser;
+platform::Result<IpcMessage> read_message(ParseScratch& scratch, std::string_view text) {
   simdjson::dom::element root;
-  simdjson::error_code error = parse_within_depth(parser, text, root);
-  std::optional<std::string> mended;
+  simdjson::error_code error = parse_within_depth(scratch, text, root);
   if (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) {
-    mended = mend_wide_json(text);
-    if (mended) error = parse_within_depth(parser, *mended, root);
+    if (std::optional<std::string> mended = mend_wide_json(text)) {
+      error = parse_within_depth(scratch, *mended, root);
+    }
   }
   // A text that is both deep and broken is refused as deep, wherever it breaks.
   if (error == simdjson::DEPTH_ERROR ||
@@ -108,6 +144,16 @@ platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
     (name == "key" ? message.key : message.command) = std::string(value);
   }
   if (!key || !command || !args) return malformed("missing members");
+  return message;
+}
+
+}  // namespace
+
+platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) return malformed("too large");
+  thread_local ParseScratch scratch;
+  platform::Result<IpcMessage> message = read_message(scratch, text);
+  scratch.trim();
   return message;
 }
 
