@@ -105,7 +105,9 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     });
   });
   self->events_.ipc_message(text, responder);
-  if (self->ipc_body_.room > IpcBodyBuffer::kKeptBytes) self->ipc_body_ = IpcBodyBuffer();
+  if (self->ipc_body_.room > IpcBodyBuffer::kKeptBytes && text.size() < self->ipc_body_.room / 4) {
+    self->ipc_body_ = IpcBodyBuffer();
+  }
   return true;
 }
 

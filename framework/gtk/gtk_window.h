@@ -17,8 +17,8 @@ namespace fw::gtk {
 
 struct EngineSetup;
 
-// Memory for request bodies: one buffer, grown as needed, released when it has grown past
-// kKeptBytes.
+// Memory for request bodies: one buffer, grown as needed. Past kKeptBytes it is kept only
+// while the bodies stay big: a body under a quarter of its size releases it.
 struct IpcBodyBuffer {
   static constexpr std::size_t kKeptBytes = 8u << 20;
   std::unique_ptr<char[]> bytes;

@@ -60,7 +60,8 @@ nlohmann::json to_json(simdjson::dom::element element) {
 
 // What one thread reuses from one message to the next: the parser's buffers and a padded
 // copy of the text, so that a stream of big messages does not map and fault in fresh
-// memory for each. Buffers grown past kKeptBytes are released after their message.
+// memory for each. Buffers past kKeptBytes are kept only while the messages stay big: a
+// message under a quarter of their size releases them.
 struct ParseScratch {
   static constexpr std::size_t kKeptBytes = 8u << 20;
   simdjson::dom::parser parser;
@@ -78,12 +79,15 @@ struct ParseScratch {
     return {padded.get(), text.size()};
   }
 
-  void trim() {
-    if (padded_size > kKeptBytes) {
+  void trim(std::size_t last_size) {
+    auto oversized = [last_size](std::size_t size) {
+      return size > kKeptBytes && last_size < size / 4;
+    };
+    if (oversized(padded_size)) {
       padded.reset();
       padded_size = 0;
     }
-    if (parser.capacity() > kKeptBytes) parser = simdjson::dom::parser();
+    if (oversized(parser.capacity())) parser = simdjson::dom::parser();
   }
 };
 
@@ -153,7 +157,7 @@ platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return malformed("too large");
   thread_local ParseScratch scratch;
   platform::Result<IpcMessage> message = read_message(scratch, text);
-  scratch.trim();
+  scratch.trim(text.size());
   return message;
 }
 
