@@ -143,9 +143,9 @@ platform::Result<IpcMessage> read_message(ParseScratch& scratch, std::string_vie
     }
     std::string_view value;
     if (member.value.get_string().get(value) != simdjson::SUCCESS) {
-      return malformed("`" + std::string(name) + "` is not a string");
+      return malformed(std::string("`").append(name).append("` is not a string"));
     }
-    (name == "key" ? message.key : message.command) = std::string(value);
+    (name == "key" ? message.key : message.command).assign(value.data(), value.size());
   }
   if (!key || !command || !args) return malformed("missing members");
   return message;
