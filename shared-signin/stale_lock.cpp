@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,10 +59,18 @@ void write_holder_pid(int fd) {
 }
 
 TakeoverResult take_over_stale_lock(const std::filesystem::path& path) {
+  // One takeover at a time among the processes that take over this way, or two could swap
+  // each other's files: a lock of the directory that dies with its holder and is never
+  // waited for. The lock itself stays the lock file's existence.
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  const platform::UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid() || ::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) return {};
+
   // Held open, the judged file keeps its inode number from going to a new file.
   const platform::UniqueFd pinned(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat judged {};
-  if (!pinned.valid() || ::fstat(pinned.get(), &judged) != 0) return {};
+  if (!pinned.valid()) return {errno == ENOENT ? Takeover::kRemoved : Takeover::kNone, {}};
+  if (::fstat(pinned.get(), &judged) != 0) return {};
   if (S_ISDIR(judged.st_mode) || !is_stale_now(judged)) return {};
 
   // The new lock file, under a name of its own beside the lock.
@@ -83,8 +92,8 @@ TakeoverResult take_over_stale_lock(const std::filesystem::path& path) {
     ::unlink(fresh.c_str());
     return {Takeover::kTaken, std::move(file)};
   }
-  // Another process's lock, made since the judgement: it goes back. When that fails because
-  // the name is gone, its holder has given it back by name (taking ours with it).
+  // A lock that an app taking over by name made since the judgement: it goes back. When that
+  // fails because the name is gone, its holder has given it back by name (taking ours).
   if (swap_names(fresh, path) || errno == ENOENT) ::unlink(fresh.c_str());
   return {};
 }

@@ -23,13 +23,15 @@ struct TakeoverResult {
   platform::UniqueFd file;
 };
 
-// When the lock file at `path` (which exists) is stale, puts a new lock file of this process
-// (the process id and a line feed) in its place in one step, so that the name never stands
-// free for a third process, then removes the file that was there only when it is the very
-// file judged stale (same device and inode, held open meanwhile so that neither can be
-// reused) and still stale; otherwise that file is put back in one step. Where the file
-// system cannot swap two names, the file is moved aside, checked the same way, and put back
-// unless it was the stale one. A directory of that name is never taken over.
+// When the lock file at `path` is stale, puts a new lock file of this process (the process id
+// and a line feed) in its place in one step, so that the name never stands free for a third
+// process, then removes the file that was there only when it is the very file judged stale
+// (same device and inode, held open meanwhile so that neither can be reused) and still stale;
+// otherwise that file is put back in one step. Takeovers in one directory take turns through
+// a lock of the directory (flock, tried without waiting), so that only an app that removes
+// stale files by name can act in between. Where the file system cannot swap two names, the
+// file is moved aside, checked the same way, and linked back unless it was the stale one. A
+// directory of that name is never taken over.
 TakeoverResult take_over_stale_lock(const std::filesystem::path& path);
 
 }  // namespace tamzo::signin
