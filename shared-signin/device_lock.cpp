@@ -59,8 +59,13 @@ bool lock_is_stale(const timespec& now, const timespec& last_write) {
 Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
                                                          std::chrono::milliseconds wait,
                                                          std::chrono::milliseconds refresh_every) {
-  if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
-    return DeviceLockError{false, ready.error()};
+  // A directory in the shared temporary directory is checked before every use; any other is
+  // made when the lock file cannot be created for want of it.
+  bool prepared = dir.in_shared_temp;
+  if (prepared) {
+    if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+      return DeviceLockError{false, ready.error()};
+    }
   }
   const std::filesystem::path path = dir.path / kLockFileName;
   const auto start = std::chrono::steady_clock::now();
@@ -73,6 +78,13 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
     }
     const int error = errno;
     if (error == EINTR) continue;
+    if (error == ENOENT && !prepared) {
+      prepared = true;
+      if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+        return DeviceLockError{false, ready.error()};
+      }
+      continue;
+    }
     if (error != EEXIST) return DeviceLockError{false, std::system_category().message(error)};
 
     TakeoverResult takeover = take_over_stale_lock(path);
@@ -95,10 +107,8 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
 
 void release_device_lock(DeviceLock& lock) noexcept {
   if (!lock.held) return;
-  lock.keeper.stop();
   // Another app may have taken the file for stale and made its own: that one stays.
-  if (lock.keeper.holds(lock.path)) ::unlink(lock.path.c_str());
-  lock.keeper.close();
+  lock.keeper.release(lock.path);
   lock.held = false;
 }
 
