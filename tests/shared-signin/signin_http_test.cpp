@@ -332,6 +332,9 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
   quick.connect_timeout = 300ms;
   quick.request_timeout = 500ms;
   const SigninHttpClient client = make_signin_http_client(quick);
+  // Time enough for the status even on a loaded machine; the same time again for the body.
+  SigninClientSettings patient = quick;
+  patient.request_timeout = 3s;
   SigninClientSettings to_silent = quick;
   to_silent.base_address = "https://localhost:" + std::to_string(silent.port());
   SigninClientSettings to_nobody = quick;
@@ -346,7 +349,8 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
     SigninNetError expected;
   } cases[] = {
       {"no reply after the request", client, true, SigninNetError::kOffline},
-      {"body stalls after the status", client, false, SigninNetError::kBadReply},
+      {"body stalls after the status", make_signin_http_client(patient), false,
+       SigninNetError::kBadReply},
       {"TLS handshake never answered", make_signin_http_client(to_silent), true,
        SigninNetError::kOffline},
       {"connection refused", make_signin_http_client(to_nobody), true, SigninNetError::kOffline},
@@ -364,14 +368,20 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
     }
     EXPECT_EQ(error_word(error), error_word(c.expected)) << c.name;
   }
+  // The server's own account: it sent the status, then stalled the body.
+  EXPECT_TRUE(server.wait_for_stalled_bodies(1));
 }
 
 TEST(SigninExchanges, LogoutToAServerThatNeverAnswersReturns) {
   TestServer server;
   server.hang("/api/auth/logout");
   SigninClientSettings quick = test_settings(server.base_address());
-  quick.request_timeout = 300ms;
+  // Time enough to send the request even on a loaded machine, which is all the client does
+  // before it waits for the status that never comes.
+  quick.request_timeout = 2s;
   logout_everywhere(make_signin_http_client(quick), "0123456789abcdef");
+  // The request may still be on its way into the server's handler when the client gives up.
+  EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests().size(), 1U);
 }
 
