@@ -38,6 +38,7 @@ struct LockKeeper::Renewal {
 
 LockKeeper::LockKeeper(platform::UniqueFd file, std::chrono::milliseconds refresh_every)
     : file_(std::move(file)) {
+  if (refresh_every <= std::chrono::milliseconds::zero()) return;  // a zero period disarms
   auto* renewal = new Renewal;
   renewal->fd = file_.get();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(refresh_every);
