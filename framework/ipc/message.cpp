@@ -79,7 +79,8 @@ platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
     }
     std::string_view value;
     if (member.value.get_string().get(value) != simdjson::SUCCESS) {
-      return malformed("`" + std::string(name) + "` is not a string");
+      // Not "`" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about inserting at the front.
+      return malformed(std::string("`").append(name).append("` is not a string"));
     }
     (name == "key" ? message.key : message.command) = std::string(value);
   }
