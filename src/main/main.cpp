@@ -1,3 +1,3 @@
-#include "src/main/shell_main.h"
+#include "src/main/program_start.h"
 
-int main(int argc, char** argv) { tamzo::shell_main(argc, argv); }
+int main(int argc, char** argv) { return tamzo::start_program(argc, argv); }
