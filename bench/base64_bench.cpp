@@ -68,27 +68,35 @@ void run_case(const Case& c, int rounds) {
   std::vector<guchar> glib_out(text.size() / 4 * 3 + 3);
 
   std::vector<tamzo::bench::Side> sides;
-  sides.push_back({"lenient, into a buffer", [&] {
+  sides.push_back({"lenient, into a buffer",
+                   [&] {
                      auto size = tamzo::decode_base64_lenient_to(text, out.data());
                      if (!size) std::abort();
                      keep(size);
-                   }});
-  sides.push_back({"lenient, a new string", [&] {
+                   },
+                   {}});
+  sides.push_back({"lenient, a new string",
+                   [&] {
                      auto bytes = tamzo::decode_base64_lenient(text);
                      if (!bytes) std::abort();
                      keep(bytes);
-                   }});
-  sides.push_back({"g_base64_decode_step", [&] {
+                   },
+                   {}});
+  sides.push_back({"g_base64_decode_step",
+                   [&] {
                      gint state = 0;
                      guint save = 0;
                      const gsize size = g_base64_decode_step(text.data(), text.size(),
                                                              glib_out.data(), &state, &save);
                      keep(size);
-                   }});
-  sides.push_back({"plain copy", [&] {
+                   },
+                   {}});
+  sides.push_back({"plain copy",
+                   [&] {
                      std::memcpy(out.data(), text.data(), text.size());
                      keep(out);
-                   }});
+                   },
+                   {}});
 
   std::printf("\n%s: %.1f MB of base64 text, MB/s of text\n", c.label,
               static_cast<double>(text.size()) * kMega);
