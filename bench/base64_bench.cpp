@@ -66,6 +66,7 @@ void run_case(const Case& c, int rounds) {
   const std::string text = make_text(c.bytes, c.line_breaks);
   std::vector<char> out(tamzo::base64_decode_bound(text.size()));
   std::vector<guchar> glib_out(text.size() / 4 * 3 + 3);
+  std::vector<char> copy(text.size());
 
   std::vector<tamzo::bench::Side> sides;
   sides.push_back({"lenient, into a buffer",
@@ -93,8 +94,8 @@ void run_case(const Case& c, int rounds) {
                    {}});
   sides.push_back({"plain copy",
                    [&] {
-                     std::memcpy(out.data(), text.data(), text.size());
-                     keep(out);
+                     std::memcpy(copy.data(), text.data(), text.size());
+                     keep(copy);
                    },
                    {}});
 
