@@ -11,6 +11,7 @@
 #include "context/application_context.h"
 #include "platform/app_id.h"
 #include "src/main/context_thread.h"
+#include "src/main/switch_exit.h"
 #include "src/main/window_module.h"
 #include "src/signin/signin_switches.h"
 
@@ -51,11 +52,7 @@ int start_program(int argc, char** argv) {
 
   platform::set_application_id(context.config.identifier);
 
-  if (const std::optional<int> code = run_signin_switches(argc, argv)) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(*code);
-  }
+  if (const std::optional<int> code = run_state_switch(argc, argv)) exit_after_switch(*code);
   return run_window_module(std::move(context), argc, argv);
 }
 

@@ -1,6 +1,7 @@
-// The window part of the program lives in a private shared module beside the executable,
-// loaded only when a window is needed: the sign-in switches then run without the loader
-// resolving the toolkit and the web engine. This header is the module's one entry.
+// Everything but the start of the program and the sign-in state query lives in a private
+// shared module beside the executable, loaded only when a window or the sign-out is needed:
+// the state query then runs without the loader resolving the toolkit, the web engine and the
+// network libraries. This header is the module's one entry.
 #pragma once
 
 #include "context/application_context.h"
@@ -13,6 +14,6 @@ inline constexpr char kWindowModuleEntry[] = "tamzo_window_main";
 
 }  // namespace tamzo
 
-// Takes over `context` and runs the window part of the start-up (see shell_main.h); the
-// process ends inside it or returns its exit code.
+// Takes over `context`, answers the sign-out switch, or runs the window part of the start-up
+// (see shell_main.h); the process ends inside it or returns its exit code.
 extern "C" int tamzo_window_main(tamzo::ApplicationContext* context, int argc, char** argv);
