@@ -1,9 +1,14 @@
 #include "framework/gtk/gtk_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 
+#include "framework/gtk/load_failure.h"
+#include "framework/gtk/navigation_policy.h"
 #include "framework/ipc/message.h"
 #include "url/url.h"
 
@@ -27,6 +32,40 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
 
 constexpr const char* kNativeWindowKey = "fw-native-window";
 
+// Reads the body of a request into `buffer`, grown when it is too small (its new part left
+// uninitialised: the stream fills it). Past kMaxMessageBytes only as much is read as shows
+// that the body is too large. A body whose size the stream tells is read in one go.
+std::string_view read_request_body(GInputStream* stream, IpcBodyBuffer& buffer) {
+  std::size_t wanted = 64 * 1024;
+  if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
+    GSeekable* seekable = G_SEEKABLE(stream);
+    goffset start = g_seekable_tell(seekable);
+    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+      goffset end = g_seekable_tell(seekable);
+      if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) && end > start) {
+        // One byte more, so that the read after the body finds its end.
+        wanted = std::min<std::size_t>(static_cast<std::size_t>(end - start), kMaxMessageBytes) + 1;
+      }
+    }
+  }
+  auto grow = [&buffer](std::size_t room, std::size_t keep) {
+    std::unique_ptr<char[]> grown(new char[room]);
+    if (keep) std::memcpy(grown.get(), buffer.bytes.get(), keep);
+    buffer.bytes = std::move(grown);
+    buffer.room = room;
+  };
+  if (buffer.room < wanted) grow(wanted, 0);
+  std::size_t size = 0;
+  while (size <= kMaxMessageBytes) {
+    if (size == buffer.room) grow(buffer.room * 2, size);
+    gssize got = g_input_stream_read(stream, buffer.bytes.get() + size, buffer.room - size, nullptr,
+                                     nullptr);
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  return {buffer.bytes.get(), size};
+}
+
 }  // namespace
 
 bool serve_ipc_request(WebKitURISchemeRequest* request) {
@@ -44,14 +83,7 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return true;
   }
-  std::string text;
-  char buffer[64 * 1024];
-  while (true) {
-    gssize got = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kMaxMessageBytes) break;
-  }
+  std::string_view text = read_request_body(body.get(), self->ipc_body_);
   g_object_ref(request);
   auto release = [](WebKitURISchemeRequest* r) { g_object_unref(r); };
   std::shared_ptr<WebKitURISchemeRequest> pending(request, release);
@@ -75,40 +107,10 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     });
   });
   self->events_.ipc_message(text, responder);
+  if (self->ipc_body_.room > IpcBodyBuffer::kKeptBytes && text.size() < self->ipc_body_.room / 4) {
+    self->ipc_body_ = IpcBodyBuffer();
+  }
   return true;
-}
-
-int web_error_status(const GError* error) {
-  if (!error) return kWebErrorUnknown;
-  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
-    return kWebErrorOperationCanceled;
-  }
-  if (error->domain == WEBKIT_POLICY_ERROR &&
-      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-    return kWebErrorOperationCanceled;
-  }
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CANCELLED:
-        return kWebErrorOperationCanceled;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return kWebErrorCannotConnect;
-      case G_IO_ERROR_TIMED_OUT:
-        return kWebErrorTimeout;
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        return kWebErrorServerUnreachable;
-      case G_IO_ERROR_BROKEN_PIPE:
-        return kWebErrorConnectionReset;
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        return kWebErrorHostNameNotResolved;
-      default:
-        return kWebErrorUnknown;
-    }
-  }
-  if (error->domain == G_RESOLVER_ERROR) return kWebErrorHostNameNotResolved;
-  if (error->domain == G_TLS_ERROR) return kWebErrorCertificateIsInvalid;
-  return kWebErrorUnknown;
 }
 
 std::string window_uri(const WindowAddress& address) {
@@ -155,8 +157,9 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   webkit_user_content_manager_register_script_message_handler_with_reply(scripts, kIpcHandlerName,
                                                                          nullptr);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
-                                            "user-content-manager", scripts, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context.get(),
+                              "user-content-manager", scripts, nullptr));
   self->webview_ = WEBKIT_WEB_VIEW(view);
   g_object_set_data(G_OBJECT(view), kNativeWindowKey, self.get());
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -167,6 +170,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_navigation), nullptr);
   if (engine.trusted_certificate) {
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), self.get());
   }
@@ -202,7 +206,7 @@ gboolean GtkWebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
                                           gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   if (!self->events_.navigation_failed) return FALSE;
-  return self->events_.navigation_failed(web_error_status(error)) ? TRUE : FALSE;
+  return self->events_.navigation_failed(load_failure_of(error)) ? TRUE : FALSE;
 }
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -244,9 +248,12 @@ gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* v
     responder.reject("malformed IPC message: not a string");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->events_.ipc_message(text ? std::string_view(text) : std::string_view(), responder);
-  g_free(text);
+  // Read whole, by its length: a NUL inside the text must reach the parser.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* text = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  self->events_.ipc_message(text ? std::string_view(text, size) : std::string_view(), responder);
+  if (bytes) g_bytes_unref(bytes);
   return TRUE;
 }
 
@@ -280,7 +287,7 @@ gboolean GtkWebviewWindow::on_tls_error(WebKitWebView* view, gchar* uri,
   auto parsed = url::parse(uri ? uri : "");
   if (!parsed || !parsed->host()) return FALSE;
   std::string host(*parsed->host());
-  webkit_web_context_allow_tls_certificate_for_host(self->engine_.context, certificate,
+  webkit_web_context_allow_tls_certificate_for_host(self->engine_.context.get(), certificate,
                                                     host.c_str());
   webkit_web_view_load_uri(view, uri);
   return TRUE;

@@ -1,3 +1,3 @@
 #include "src/main/program_start.h"
 
-int main(int argc, char** argv) { return tamzo::start_program(argc, argv); }
+int main(int argc, char** argv) { tamzo::start_program(argc, argv); }

@@ -35,25 +35,26 @@ std::string window_module_path() {
   return path + kWindowModuleFile;
 }
 
-int run_window_module(ApplicationContext context, int argc, char** argv) {
+[[noreturn]] void run_window_module(ApplicationContext context, int argc, char** argv) {
   const std::string path = window_module_path();
   // The module stays loaded for the rest of the process.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) fail_to_load(std::string("cannot load the window module: ") + ::dlerror());
   void* entry = ::dlsym(module, kWindowModuleEntry);
   if (entry == nullptr) fail_to_load(std::string("no entry in the window module: ") + path);
-  return reinterpret_cast<decltype(&tamzo_window_main)>(entry)(&context, argc, argv);
+  reinterpret_cast<decltype(&tamzo_window_main)>(entry)(&context, argc, argv);
+  std::abort();  // the entry does not return
 }
 
 }  // namespace
 
-int start_program(int argc, char** argv) {
+void start_program(int argc, char** argv) {
   ApplicationContext context = build_context_or_exit(generate_context);
 
   platform::set_application_id(context.config.identifier);
 
   if (const std::optional<int> code = run_state_switch(argc, argv)) exit_after_switch(*code);
-  return run_window_module(std::move(context), argc, argv);
+  run_window_module(std::move(context), argc, argv);
 }
 
 }  // namespace tamzo

@@ -4,7 +4,7 @@
 
 namespace tamzo {
 
-// The process's exit code, when it does not end inside the window part.
-int start_program(int argc, char** argv);
+// The process ends inside: after a switch, in the window module, or by an abort.
+[[noreturn]] void start_program(int argc, char** argv);
 
 }  // namespace tamzo

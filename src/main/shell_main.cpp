@@ -47,7 +47,8 @@ void trust_test_certificate(fw::Builder& builder) {
 
 }  // namespace
 
-void shell_main(ApplicationContext context, int argc, char** argv) {
+fw::App build_shell(ApplicationContext context, int argc, char** argv,
+                    std::unique_ptr<fw::Backend> backend) {
   set_env_default("WEBKIT_DISABLE_DMABUF_RENDERER");
   set_env_default("WEBKIT_DISABLE_COMPOSITING_MODE");
 
@@ -61,12 +62,12 @@ void shell_main(ApplicationContext context, int argc, char** argv) {
   });
   trust_test_certificate(builder);
 
-  auto app = builder.build(std::move(context));
+  auto app = builder.build(std::move(context), std::move(backend));
   if (!app) {
     std::fprintf(stderr, "error while running tamzo desktop shell: %s\n", app.error().c_str());
     std::abort();
   }
-  app->run();
+  return std::move(*app);
 }
 
 }  // namespace tamzo

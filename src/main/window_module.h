@@ -14,6 +14,7 @@ inline constexpr char kWindowModuleEntry[] = "tamzo_window_main";
 
 }  // namespace tamzo
 
-// Takes over `context`, answers the sign-out switch, or runs the window part of the start-up
-// (see shell_main.h); the process ends inside it or returns its exit code.
-extern "C" int tamzo_window_main(tamzo::ApplicationContext* context, int argc, char** argv);
+// Takes over `context`, answers the sign-out switch, or builds and runs the app (see
+// shell_main.h); the process ends inside it.
+extern "C" [[noreturn]] void tamzo_window_main(tamzo::ApplicationContext* context, int argc,
+                                               char** argv);

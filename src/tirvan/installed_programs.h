@@ -1,13 +1,8 @@
-// The maker's installed programs, and starting one of them.
+// The maker's installed programs: the query that lists them and the reading of its output.
 #pragma once
-
-#include <dirent.h>
 
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +10,8 @@
 
 #include "platform/process.h"
 #include "platform/result.h"
-#include "src/main/command_result.h"
 
 namespace tamzo {
-
-// ---- the list of installed programs ----
 
 // One installed program, from its Uninstall registry entry. A missing value is "".
 struct InstalledProgram {
@@ -55,55 +47,19 @@ nlohmann::json parse_installed_output(std::string_view output);
 // neither does a value that is not an object or has no string icon.
 nlohmann::json fill_location_from_icon(nlohmann::json value);
 
-// The parent of a Windows path: the path without its last component, '\' and '/' both
-// separating. Nothing for an empty path or one that ends in its root or drive prefix
-// ("C:\", "C:", "\\server\share"); "" for a single relative component.
-std::optional<std::string_view> windows_path_parent(std::string_view path);
-
 // Runs the query and answers its records; [] when PowerShell cannot be started or runs
 // past `limits`.
 nlohmann::json list_installed_tamzo_apps(platform::ProcessStarter& processes,
                                          const InstalledQueryLimits& limits = {});
 
-// The blocking work of tamzo_tirvan_installed; runs on the runtime's blocking pool.
-CommandResult tamzo_tirvan_installed(platform::ProcessStarter& processes);
+// ---- text shared with the commands ----
 
-// ---- launching one of them ----
+// `text` without the character `c` at both ends.
+std::string_view trim_char(std::string_view text, char c);
 
-// The entries of one folder, in the order the system delivers them.
-class FolderListing {
- public:
-  // The system's error text when the folder cannot be listed.
-  static platform::Result<FolderListing> open(const std::filesystem::path& folder);
-
-  const std::filesystem::path& folder() const { return folder_; }
-  // The next entry's name ("." and ".." left out); nothing at the end or after a read error.
-  std::optional<std::string> next_name();
-
- private:
-  struct Closer {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-  };
-  FolderListing(std::filesystem::path folder, DIR* dir) : folder_(std::move(folder)), dir_(dir) {}
-
-  std::filesystem::path folder_;
-  std::unique_ptr<DIR, Closer> dir_;
-};
-
-// The next entry of `listing` that may be a program: its lower-cased name ends in ".exe"
-// and does not begin with "unins" (uninstallers). Answers the folder joined with the name;
-// nothing once the listing is exhausted. Sub-folders are not told apart from files.
-std::optional<std::filesystem::path> find_program_in_folder(FolderListing& listing);
-
-// True when `path`, resolved, is the "tamzo-update" or "tamzo-tirvan" download folder of
-// the temporary directory (std::filesystem::temp_directory_path, and TMPDIR else /tmp) or
-// lies inside one: the files there were never checked. A path that cannot be resolved (a
-// loop of links) is in none.
-bool in_download_folder(const std::filesystem::path& path);
-
-// Opens one of the maker's programs, given by its path (double quotes at both ends
-// dropped) or by its folder (the first program in it, in byte order), through
-// `explorer.exe`. Runs inline.
-CommandResult tamzo_tirvan_launch(std::string_view path, platform::ProcessStarter& processes);
+// `bytes` as lossy UTF-8 with the ASCII capitals lower-cased, for the name tests of the
+// commands: only ASCII capitals lower-case to the letters of "tamzo", ".exe" and "unins", and
+// the Persian name has no case.
+std::string lower_case_text(std::string_view bytes);
 
 }  // namespace tamzo

@@ -254,6 +254,35 @@ def _group_alive(pgid: int) -> bool:
     return True
 
 
+def _processes_with_env(name: str, value: str) -> list[int]:
+    """The processes of this user (but this one) whose environment sets `name` to `value`."""
+    wanted = f"{name}={value}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def _end_detached(runtime_dir: Optional[str], timeout: float = 5.0) -> None:
+    """Ends what a run left behind in sessions of their own (a detached speaking spd-say,
+    the speech dispatcher it started): they carry the run's private XDG_RUNTIME_DIR."""
+    if not runtime_dir:
+        return
+    for pid in _processes_with_env("XDG_RUNTIME_DIR", runtime_dir):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+    _wait_until(lambda: not _processes_with_env("XDG_RUNTIME_DIR", runtime_dir), timeout)
+
+
 def _kill_group(popen: subprocess.Popen, timeout: float) -> Optional[int]:
     """Ends the process group of `popen` (the engine's helper processes included):
     SIGTERM, then SIGKILL for whatever is left after `timeout` seconds."""
@@ -339,7 +368,9 @@ class Program:
         return calls
 
     def stop(self, timeout: float = 5.0) -> Optional[int]:
-        return _kill_group(self.popen, timeout)
+        code = _kill_group(self.popen, timeout)
+        _end_detached(self.env.get("XDG_RUNTIME_DIR"))
+        return code
 
     def describe(self) -> str:
         status = "running" if self.alive() else f"exited with {self.popen.returncode}"
@@ -534,11 +565,13 @@ class Session:
         stand_ins: Sequence[str] = (),
         path_dirs: Sequence[Union[str, Path]] = (),
         extra: Optional[Mapping[str, Optional[str]]] = None,
+        profile: Optional[Path] = None,
     ) -> dict[str, str]:
-        """A clean environment for one run; `extra` adds, replaces or (value None) removes."""
+        """A clean environment for one run; `extra` adds, replaces or (value None) removes.
+        The home and XDG folders are made in `profile` (default: `folder`)."""
         dirs = {}
         for name in ("home", "runtime", "cache", "data", "config", "tmp"):
-            dirs[name] = folder / name
+            dirs[name] = (profile or folder) / name
             dirs[name].mkdir(mode=0o700, parents=True, exist_ok=True)
         os.chmod(dirs["runtime"], 0o700)
         path = [str(d) for d in path_dirs]
@@ -586,8 +619,10 @@ class Session:
         stand_ins: Sequence[str] = (),
         path_dirs: Sequence[Union[str, Path]] = (),
         env: Optional[Mapping[str, Optional[str]]] = None,
+        profile: Optional[Path] = None,
     ) -> Program:
-        """Starts `program` (default: $TAMZO_SHELL) with `args` and a fresh profile."""
+        """Starts `program` (default: $TAMZO_SHELL) with `args` and a fresh profile, or the
+        home and XDG folders kept in `profile` (the folder of an earlier run, say)."""
         path = str(program or os.environ.get("TAMZO_SHELL", ""))
         if not path or not os.access(path, os.X_OK):
             raise RuntimeError(f"no program to run: {path!r} (set TAMZO_SHELL)")
@@ -595,7 +630,8 @@ class Session:
         folder = self.folder / f"run-{self._runs}"
         folder.mkdir()
         run_env = self.program_env(
-            folder, lang=lang, stand_ins=stand_ins, path_dirs=path_dirs, extra=env
+            folder, lang=lang, stand_ins=stand_ins, path_dirs=path_dirs, extra=env,
+            profile=profile,
         )
         argv: list[Arg] = [path, *args]
         out = open(folder / "stdout.txt", "wb")

@@ -25,6 +25,8 @@ HOST = "localhost"
 FURTHER_TITLE = "تامزو"
 PANEL_TITLE = "Fenward Desk"
 UNKNOWN_OP = "tamzo_window_ctl: unknown op"
+# The first log line of every start.
+START_LOG = "[tamzo-signin] start: "
 SCREEN = (1920, 1080)  # the harness's Xvfb screen; there is no window manager
 
 
@@ -84,6 +86,9 @@ CTL_CASES = (
     ({"width": 600, "height": 500}, {"op": "size"}, ok(), (1280, 800)),
     ({}, {"op": "size", "width": 700.4, "height": 10}, ok(), (700, 240)),
     ({}, {"op": "size", "width": 9000, "height": 300}, ok(), (7680, 300)),
+    # JSON.stringify writes both as integers of more than 64 bits.
+    ({}, {"op": "size", "width": 1e20, "height": 300}, ok(), (7680, 300)),
+    ({"width": 1e20, "height": 2**64}, {"op": "front"}, ok(), (7680, 4320)),
     ({"width": 600, "height": 500}, {"op": "Size", "width": 100}, refused(UNKNOWN_OP), (600, 500)),
     ({"width": 600, "height": 500}, {"op": "", "width": 100}, refused(UNKNOWN_OP), (600, 500)),
     ({"width": 100, "height": 100}, {"op": "front"}, ok(), (480, 360)),
@@ -332,6 +337,12 @@ class WindowCommandsTest(harness.E2ETestCase):
         self.assertIsNotNone(window, harness.top_level_windows())
         self.assertEqual(window.title, PANEL_TITLE, window)
         self.assertTrue(program.alive(), program.describe())
+        # The copy writes its log to the standard error it got from this one.
+        start_lines = harness._wait_until(
+            lambda: [l for l in program.stderr().splitlines() if l.startswith(START_LOG)][1:],
+            10.0,
+        )
+        self.assertTrue(start_lines, program.describe())
 
 
 if __name__ == "__main__":

@@ -162,7 +162,9 @@ TEST(Base64Lenient, DecodesByTable) {
     expect_answer(answer_of(decode_base64_lenient(c.text)), c.want, c.text);
 }
 
-// The reader as described, one byte at a time: the reference for generated texts.
+// A plain lenient base64 reader, one character at a time: it stops at the first '=', skips
+// tab, line feed, carriage return and space, refuses any other character outside the
+// alphabet and drops the bits of an unfinished byte. The reference for generated texts.
 std::optional<std::string> reference_decode(std::string_view text) {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
