@@ -48,7 +48,8 @@ std::optional<int> run_signin_switches(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
   const SigninSwitch which = find_signin_switch(arguments);
   if (which == SigninSwitch::kNone) return std::nullopt;
-  const SwitchReport report = run_signin_switch(which, system_signin_context());
+  signin::LockRenewer lock_renewer;
+  const SwitchReport report = run_signin_switch(which, system_signin_context(lock_renewer));
   std::FILE* stream = report.on_standard_error ? stderr : stdout;
   std::fputs((report.line + "\n").c_str(), stream);
   std::fflush(stream);
