@@ -31,6 +31,7 @@ void LockRenewer::keep(int fd) {
     return;
   }
   if (!idle_) return;  // the worker's period is running: it finds the file when it ends
+  idle_ = false;
   lock.unlock();
   wake_.notify_one();
 }
@@ -43,15 +44,15 @@ void LockRenewer::forget(int fd) noexcept {
   files_.pop_back();
 }
 
-// Renewals run under the mutex, so that forget() waits for one in progress.
+// Renewals run under the mutex, so that forget() waits for one in progress. Once woken for a
+// file, the worker waits a whole period before it may go idle again, so that a run of short
+// holds wakes it once, not once a hold.
 void LockRenewer::run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (files_.empty()) {
       idle_ = true;
-      wake_.wait(lock, [this] { return stopping_ || !files_.empty(); });
-      idle_ = false;
-      continue;
+      wake_.wait(lock, [this] { return stopping_ || !idle_; });
     }
     if (wake_.wait_for(lock, period_, [this] { return stopping_; })) break;
     for (const int fd : files_) ::futimens(fd, nullptr);  // now, whatever its name has become

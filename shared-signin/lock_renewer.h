@@ -1,7 +1,8 @@
 // Renews the last-write time of the lock files held in a process, so that other apps never
 // take a long operation's lock for stale. One worker thread, started with the first hold,
-// serves every hold made through the renewer; taking and giving back a hold costs no system
-// call while the worker is busy with its period.
+// serves every hold kept through the renewer, whatever its holder is doing meanwhile. It
+// sleeps while nothing is kept, and a hold wakes it at most once a period: a run of short holds
+// costs no system call beyond the lock file's own.
 #pragma once
 
 #include <chrono>
@@ -24,8 +25,9 @@ class LockRenewer {
   LockRenewer& operator=(const LockRenewer&) = delete;
   ~LockRenewer();
 
-  // Renews the open file `fd` from now on until forget(fd). Without a worker to be had (no
-  // thread could be started), the file is not renewed; the lock still holds.
+  // Renews the open file `fd` within a period from now, then every period, until forget(fd).
+  // Without a worker to be had (no thread could be started), the file is not renewed; the
+  // lock still holds.
   void keep(int fd);
   // Stops renewing `fd`; when it returns, no renewal touches that descriptor.
   void forget(int fd) noexcept;
@@ -37,7 +39,7 @@ class LockRenewer {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<int> files_;  // under mutex_, as the flags below
-  bool idle_ = false;       // the worker waits for a file to keep, not for its period
+  bool idle_ = false;       // the worker waits for keep() to wake it, not for its period
   bool stopping_ = false;
   std::thread worker_;
 };
