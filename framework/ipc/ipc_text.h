@@ -1,0 +1,18 @@
+// The text of one message a page posted, and whether it may be parsed where it lies.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace fw {
+
+// Readable bytes after the end of a padded text: the parser reads up to this far past the
+// end, so a padded text is parsed in place instead of copied first.
+inline constexpr std::size_t kIpcTextPadding = 64;
+
+struct IpcText {
+  std::string_view text;
+  bool padded = false;  // kIpcTextPadding readable bytes follow `text`
+};
+
+}  // namespace fw
