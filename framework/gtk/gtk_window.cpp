@@ -109,10 +109,7 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     });
   });
   self->events_.ipc_message(text, responder);
-  if (self->ipc_body_.room > IpcBodyBuffer::kKeptBytes &&
-      text.text.size() < self->ipc_body_.room / 4) {
-    self->ipc_body_ = IpcBodyBuffer();
-  }
+  self->ipc_body_.message_read(text.text.size());
   return true;
 }
 
@@ -256,6 +253,7 @@ gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* v
   gsize size = 0;
   const auto* text = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
   self->events_.ipc_message({text ? std::string_view(text, size) : std::string_view()}, responder);
+  self->ipc_body_.message_read(size);
   if (bytes) g_bytes_unref(bytes);
   return TRUE;
 }

@@ -64,7 +64,6 @@ static_assert(kIpcTextPadding >= simdjson::SIMDJSON_PADDING);
 
 // The parser's buffers and a padded copy of the last unpadded text.
 struct IpcMessageReader::Scratch {
-  static constexpr std::size_t kKeptBytes = 8u << 20;
   simdjson::dom::parser parser;
   std::unique_ptr<char[]> padded;
   std::size_t padded_size = 0;
@@ -84,7 +83,7 @@ struct IpcMessageReader::Scratch {
 
   void trim(std::size_t last_size) {
     auto oversized = [last_size](std::size_t size) {
-      return size > kKeptBytes && last_size < size / 4;
+      return size > kIpcKeptBytes && last_size < size / 4;
     };
     if (oversized(padded_size)) {
       padded.reset();

@@ -24,8 +24,7 @@ struct IpcMessage {
 
 // Reads the messages of one loop thread. It keeps the parser's buffers (and a padded copy
 // of a text that comes without padding) from one message to the next, so that a stream of
-// big messages does not map and fault in fresh memory for each. Buffers past 8 MiB are kept
-// only while the messages stay big: a message under a quarter of their size releases them.
+// big messages does not map and fault in fresh memory for each (kept as kIpcKeptBytes says).
 class IpcMessageReader {
  public:
   IpcMessageReader();
