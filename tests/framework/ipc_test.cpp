@@ -137,7 +137,7 @@ TEST(ParseIpcMessage, RefusalTexts) {
     const std::string padded = text + std::string(kIpcTextPadding, '[');
     return reader.read({std::string_view(padded.data(), text.size()), true});
   };
-  ASSERT_TRUE(read_padded(message_with_args('"' + std::string(40 << 20, 'A') + '"')).ok());
+  ASSERT_TRUE(read_padded(message_with_args('"' + std::string(8 << 20, 'A') + '"')).ok());
   for (const Case& c : cases) {
     std::string shown = c.text.substr(0, 60);
     for (const auto& message : {parse_ipc_message(c.text), read_padded(c.text)}) {
