@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf8.h"
 #include "src/remote/engine_run.h"
 #include "src/remote/engine_scripts.h"
 #include "src/remote/engine_status.h"
-#include "src/remote/engine_text.h"
 #include "src/remote/remote_build.h"
 
 namespace tamzo::remote {
@@ -16,7 +16,7 @@ platform::Error not_remote_desktop() { return platform::Error{"not the remote-de
 
 // The engine path as it is written into scripts.
 std::string display_form(const std::filesystem::path& engine) {
-  return lossy_utf8(engine.string());
+  return base::lossy_utf8(engine.string());
 }
 
 CommandResult powershell_answer(platform::ProcessStarter& processes, std::string script) {

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "src/remote/engine_text.h"
+#include "base/utf8.h"
+#include "base/white_space.h"
 
 namespace tamzo::remote {
 
@@ -16,7 +17,7 @@ platform::Result<std::string> run_capture_stdout(platform::ProcessStarter& proce
   command.stderr_mode = platform::Stdio::kNull;
   auto captured = processes.run_capture_stdout(command);
   if (!captured) return platform::Error{captured.error()};
-  return std::string(trim_white_space(lossy_utf8(captured->standard_output)));
+  return std::string(base::trim_white_space(base::lossy_utf8(captured->standard_output)));
 }
 
 platform::Status run_powershell(platform::ProcessStarter& processes, std::string script) {
