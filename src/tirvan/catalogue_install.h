@@ -6,7 +6,7 @@
 
 #include "platform/code_signature.h"
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "src/update/download_slot.h"
 #include "src/update/sealed_download.h"
 

@@ -12,7 +12,7 @@
 
 #include "platform/process.h"
 #include "platform/result.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 
 namespace tamzo {
 

@@ -7,7 +7,7 @@
 
 #include "framework/app.h"
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "src/update/download_slot.h"
 #include "src/update/update_installer.h"
 
