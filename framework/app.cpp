@@ -270,11 +270,11 @@ platform::Result<Window> App::create_window(WindowConfig config) const {
     auto handler = r->focus_changed;
     handler(Window(r), focused);
   };
-  events.navigation_failed = [weak](int status) {
+  events.navigation_failed = [weak](LoadFailure failure) {
     auto r = weak.lock();
     if (!r || !r->navigation_failed) return false;
     auto handler = r->navigation_failed;  // the handler may replace itself
-    handler(Window(r), status);
+    handler(Window(r), failure);
     return true;
   };
   auto native = shared_->backend->create_window(config, std::move(events));

@@ -66,9 +66,9 @@ class Window {
   // Called on the loop thread whenever the window gains or loses the focus.
   using FocusHandler = std::function<void(const Window& window, bool focused)>;
   platform::Status on_focus_changed(FocusHandler handler) const;
-  // Called on the loop thread for every failed top-level navigation of the window, with
-  // its WebErrorStatus; while one is set, the engine's own error page is never shown.
-  using NavigationFailedHandler = std::function<void(const Window& window, int status)>;
+  // Called on the loop thread for every top-level navigation of the window that ended
+  // without its page; while one is set, the engine's own error page is never shown.
+  using NavigationFailedHandler = std::function<void(const Window& window, LoadFailure failure)>;
   platform::Status on_navigation_failed(NavigationFailedHandler handler) const;
 
  private:

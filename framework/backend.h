@@ -90,6 +90,20 @@ class NativeWindow {
   virtual void close() = 0;
 };
 
+// Why a top-level navigation ended without its page.
+enum class LoadFailure {
+  // Nothing to show in its place: the load was cancelled, replaced by another, or not
+  // loaded at all (a scheme the engine does not show, a download).
+  kNoPage,
+  kCertificateInvalid,  // the server's TLS certificate was refused
+  kServerUnreachable,   // no route to the host or its network
+  kTimeout,
+  kConnectionReset,
+  kCannotConnect,  // the connection was refused
+  kHostNameNotResolved,
+  kOther,  // any other failure
+};
+
 struct WindowEvents {
   // The native window is gone (closed by the user or by close()).
   std::function<void()> destroyed;
@@ -99,23 +113,9 @@ struct WindowEvents {
   std::function<void()> page_committed;
   // The window gained (true) or lost (false) the keyboard focus.
   std::function<void(bool focused)> focus_changed;
-  // A top-level navigation failed with a web error status (WebErrorStatus). True: the
-  // failure was handled, and the engine's own error page is not shown.
-  std::function<bool(int status)> navigation_failed;
-};
-
-// Web error statuses of failed navigations (the numbering of the Windows web engine).
-enum WebErrorStatus : int {
-  kWebErrorUnknown = 0,
-  kWebErrorCertificateIsInvalid = 5,
-  kWebErrorServerUnreachable = 6,
-  kWebErrorTimeout = 7,
-  kWebErrorConnectionAborted = 9,
-  kWebErrorConnectionReset = 10,
-  kWebErrorDisconnected = 11,
-  kWebErrorCannotConnect = 12,
-  kWebErrorHostNameNotResolved = 13,
-  kWebErrorOperationCanceled = 14,
+  // A top-level navigation ended without its page. True: the failure was handled, and the
+  // engine's own error page is not shown.
+  std::function<bool(LoadFailure failure)> navigation_failed;
 };
 
 struct BackendOptions {

@@ -2,12 +2,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "framework/backend.h"
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/gtk_window.h"
+#include "framework/gtk/website_data.h"
 
 namespace fw {
 namespace {
@@ -36,8 +38,13 @@ class GtkBackend final : public Backend {
       return platform::Error{std::string("cannot open the display") +
                              (display ? std::string(" ") + display : std::string())};
     }
-    engine_.context = webkit_web_context_get_default();
-    gtk::register_asset_scheme(engine_.context, context.assets.get());
+    gtk::WebContext web = gtk::make_web_context(context.config.identifier);
+    if (!web.folders) {
+      std::fprintf(stderr, "website data and cookies are kept in memory only: %s\n",
+                   web.folders.error().c_str());
+    }
+    engine_.context = std::move(web.context);
+    gtk::register_asset_scheme(engine_.context.get(), context.assets.get());
     set_default_icon(context.default_window_icon);
     engine_.page_api_scripts = options.page_api_scripts;
     engine_.on_loop = [this](std::function<void()> closure) {
@@ -58,7 +65,7 @@ class GtkBackend final : public Backend {
       }
       for (const std::string& host : options.trusted_hosts) {
         webkit_web_context_allow_tls_certificate_for_host(
-            engine_.context, engine_.trusted_certificate.get(), host.c_str());
+            engine_.context.get(), engine_.trusted_certificate.get(), host.c_str());
       }
     }
     return platform::ok_status();

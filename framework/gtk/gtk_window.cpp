@@ -4,6 +4,8 @@
 #include <string>
 #include <tuple>
 
+#include "framework/gtk/load_failure.h"
+#include "framework/gtk/navigation_policy.h"
 #include "framework/ipc/message.h"
 #include "url/url.h"
 
@@ -78,39 +80,6 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
   return true;
 }
 
-int web_error_status(const GError* error) {
-  if (!error) return kWebErrorUnknown;
-  if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
-    return kWebErrorOperationCanceled;
-  }
-  if (error->domain == WEBKIT_POLICY_ERROR &&
-      error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-    return kWebErrorOperationCanceled;
-  }
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-      case G_IO_ERROR_CANCELLED:
-        return kWebErrorOperationCanceled;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return kWebErrorCannotConnect;
-      case G_IO_ERROR_TIMED_OUT:
-        return kWebErrorTimeout;
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        return kWebErrorServerUnreachable;
-      case G_IO_ERROR_BROKEN_PIPE:
-        return kWebErrorConnectionReset;
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        return kWebErrorHostNameNotResolved;
-      default:
-        return kWebErrorUnknown;
-    }
-  }
-  if (error->domain == G_RESOLVER_ERROR) return kWebErrorHostNameNotResolved;
-  if (error->domain == G_TLS_ERROR) return kWebErrorCertificateIsInvalid;
-  return kWebErrorUnknown;
-}
-
 std::string window_uri(const WindowAddress& address) {
   if (const auto* page = std::get_if<AppPage>(&address)) {
     std::string_view path = page->path;
@@ -155,8 +124,9 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   webkit_user_content_manager_register_script_message_handler_with_reply(scripts, kIpcHandlerName,
                                                                          nullptr);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
-                                            "user-content-manager", scripts, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context.get(),
+                              "user-content-manager", scripts, nullptr));
   self->webview_ = WEBKIT_WEB_VIEW(view);
   g_object_set_data(G_OBJECT(view), kNativeWindowKey, self.get());
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -167,6 +137,7 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_navigation), nullptr);
   if (engine.trusted_certificate) {
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), self.get());
   }
@@ -201,7 +172,7 @@ gboolean GtkWebviewWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
                                           gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   if (!self->events_.navigation_failed) return FALSE;
-  return self->events_.navigation_failed(web_error_status(error)) ? TRUE : FALSE;
+  return self->events_.navigation_failed(load_failure_of(error)) ? TRUE : FALSE;
 }
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -279,7 +250,7 @@ gboolean GtkWebviewWindow::on_tls_error(WebKitWebView* view, gchar* uri,
   auto parsed = url::parse(uri ? uri : "");
   if (!parsed || !parsed->host()) return FALSE;
   std::string host(*parsed->host());
-  webkit_web_context_allow_tls_certificate_for_host(self->engine_.context, certificate,
+  webkit_web_context_allow_tls_certificate_for_host(self->engine_.context.get(), certificate,
                                                     host.c_str());
   webkit_web_view_load_uri(view, uri);
   return TRUE;

@@ -86,15 +86,12 @@ inline constexpr const char* kIpcHandlerName = "desktopShellIpc";
 
 // Engine-wide objects shared by every window.
 struct EngineSetup {
-  WebKitWebContext* context = nullptr;
+  GObjectPtr<WebKitWebContext> context;
   GObjectPtr<GTlsCertificate> trusted_certificate;  // test builds only
   std::vector<std::string> page_api_scripts;
   // Runs a closure on the loop thread: at once when already there, else queued.
   std::function<void(std::function<void()>)> on_loop;
 };
-
-// The web error status (WebErrorStatus) of a failed load.
-int web_error_status(const GError* error);
 
 // The URI the webview loads for a window address.
 std::string window_uri(const WindowAddress& address);

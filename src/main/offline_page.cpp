@@ -126,13 +126,36 @@ std::string offline_page_html(std::string_view heading, int status,
                            {"@RETRY@", retry_literal(retry_address)}}});
 }
 
+std::optional<int> offline_error_number(fw::LoadFailure failure) {
+  // The numbers the page shows, by failure; 0 for one without a number of its own.
+  switch (failure) {
+    case fw::LoadFailure::kNoPage:
+      return std::nullopt;
+    case fw::LoadFailure::kCertificateInvalid:
+      return 5;
+    case fw::LoadFailure::kServerUnreachable:
+      return 6;
+    case fw::LoadFailure::kTimeout:
+      return 7;
+    case fw::LoadFailure::kConnectionReset:
+      return 10;
+    case fw::LoadFailure::kCannotConnect:
+      return 12;
+    case fw::LoadFailure::kHostNameNotResolved:
+      return 13;
+    case fw::LoadFailure::kOther:
+      break;
+  }
+  return 0;
+}
+
 void attach_navigation_handler(const fw::Window& window, std::string heading,
                                std::string retry_address) {
   auto show_offline_page = [heading = std::move(heading), retry = std::move(retry_address)](
-                               const fw::Window& failed, int status) {
-    // A cancelled navigation (one replaced by another, say) keeps the current content.
-    if (status == fw::kWebErrorOperationCanceled) return;
-    (void)failed.load_html(offline_page_html(heading, status, retry));
+                               const fw::Window& failed, fw::LoadFailure failure) {
+    const std::optional<int> number = offline_error_number(failure);
+    if (!number) return;
+    (void)failed.load_html(offline_page_html(heading, *number, retry));
   };
   // Without a handler the engine's own error page stays: nothing more can be done.
   (void)window.on_navigation_failed(std::move(show_offline_page));

@@ -167,6 +167,9 @@ CommandResult tamzo_open_app_window(std::string_view address, platform::ProcessS
   platform::Command command;
   command.argv = {std::move(*program), target->href()};
   command.no_window = false;
+  // The copy writes its log where this one does.
+  command.stdout_mode = platform::Stdio::kInherit;
+  command.stderr_mode = platform::Stdio::kInherit;
   return answer(processes.start_detached(command));
 }
 

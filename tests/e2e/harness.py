@@ -534,11 +534,13 @@ class Session:
         stand_ins: Sequence[str] = (),
         path_dirs: Sequence[Union[str, Path]] = (),
         extra: Optional[Mapping[str, Optional[str]]] = None,
+        profile: Optional[Path] = None,
     ) -> dict[str, str]:
-        """A clean environment for one run; `extra` adds, replaces or (value None) removes."""
+        """A clean environment for one run; `extra` adds, replaces or (value None) removes.
+        The home and XDG folders are made in `profile` (default: `folder`)."""
         dirs = {}
         for name in ("home", "runtime", "cache", "data", "config", "tmp"):
-            dirs[name] = folder / name
+            dirs[name] = (profile or folder) / name
             dirs[name].mkdir(mode=0o700, parents=True, exist_ok=True)
         os.chmod(dirs["runtime"], 0o700)
         path = [str(d) for d in path_dirs]
@@ -586,8 +588,10 @@ class Session:
         stand_ins: Sequence[str] = (),
         path_dirs: Sequence[Union[str, Path]] = (),
         env: Optional[Mapping[str, Optional[str]]] = None,
+        profile: Optional[Path] = None,
     ) -> Program:
-        """Starts `program` (default: $TAMZO_SHELL) with `args` and a fresh profile."""
+        """Starts `program` (default: $TAMZO_SHELL) with `args` and a fresh profile, or the
+        home and XDG folders kept in `profile` (the folder of an earlier run, say)."""
         path = str(program or os.environ.get("TAMZO_SHELL", ""))
         if not path or not os.access(path, os.X_OK):
             raise RuntimeError(f"no program to run: {path!r} (set TAMZO_SHELL)")
@@ -595,7 +599,8 @@ class Session:
         folder = self.folder / f"run-{self._runs}"
         folder.mkdir()
         run_env = self.program_env(
-            folder, lang=lang, stand_ins=stand_ins, path_dirs=path_dirs, extra=env
+            folder, lang=lang, stand_ins=stand_ins, path_dirs=path_dirs, extra=env,
+            profile=profile,
         )
         argv: list[Arg] = [path, *args]
         out = open(folder / "stdout.txt", "wb")

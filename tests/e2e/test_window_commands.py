@@ -25,6 +25,8 @@ HOST = "localhost"
 FURTHER_TITLE = "تامزو"
 PANEL_TITLE = "Fenward Desk"
 UNKNOWN_OP = "tamzo_window_ctl: unknown op"
+# The first log line of every start.
+START_LOG = "[tamzo-signin] start: "
 SCREEN = (1920, 1080)  # the harness's Xvfb screen; there is no window manager
 
 
@@ -332,6 +334,12 @@ class WindowCommandsTest(harness.E2ETestCase):
         self.assertIsNotNone(window, harness.top_level_windows())
         self.assertEqual(window.title, PANEL_TITLE, window)
         self.assertTrue(program.alive(), program.describe())
+        # The copy writes its log to the standard error it got from this one.
+        start_lines = harness._wait_until(
+            lambda: [l for l in program.stderr().splitlines() if l.startswith(START_LOG)][1:],
+            10.0,
+        )
+        self.assertTrue(start_lines, program.describe())
 
 
 if __name__ == "__main__":

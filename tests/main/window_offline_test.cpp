@@ -275,6 +275,9 @@ TEST(OpenAppWindow, Table) {
     const Command& command = starter.started[0];
     EXPECT_EQ(command.argv, (std::vector<std::string>{*self, on_host(*c.started_with)})) << address;
     EXPECT_FALSE(command.no_window) << address;
+    EXPECT_EQ(command.stdin_mode, std::nullopt) << address;
+    EXPECT_EQ(command.stdout_mode, platform::Stdio::kInherit) << address;
+    EXPECT_EQ(command.stderr_mode, platform::Stdio::kInherit) << address;
   }
 }
 
@@ -288,6 +291,19 @@ TEST(OpenAppWindow, StartFailureAnswersItsText) {
 }
 
 // ---- offline page ----
+
+TEST(OfflineErrorNumber, ByFailure) {
+  using fw::LoadFailure;
+  const std::pair<LoadFailure, std::optional<int>> cases[] = {
+      {LoadFailure::kNoPage, std::nullopt},    {LoadFailure::kCertificateInvalid, 5},
+      {LoadFailure::kServerUnreachable, 6},    {LoadFailure::kTimeout, 7},
+      {LoadFailure::kConnectionReset, 10},     {LoadFailure::kCannotConnect, 12},
+      {LoadFailure::kHostNameNotResolved, 13}, {LoadFailure::kOther, 0},
+  };
+  for (const auto& [failure, number] : cases) {
+    EXPECT_EQ(tamzo::offline_error_number(failure), number) << static_cast<int>(failure);
+  }
+}
 
 TEST(HtmlEscape, Table) {
   struct Case {
