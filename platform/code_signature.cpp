@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::string_view kVerifier = "osslsigncode";
 
-Status refuse(std::string_view reason) {
-  return Error{"signature check failed: " + std::string(reason)};
+base::Status refuse(std::string_view reason) {
+  return base::Error{"signature check failed: " + std::string(reason)};
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -158,7 +158,8 @@ bool subject_names_publisher(std::string_view printed_subject, std::string_view 
   return names.size() == 1 && names.front() == printed_value(publisher);
 }
 
-Status verify_code_signature(const std::filesystem::path& file, const CodeSignaturePolicy& policy) {
+base::Status verify_code_signature(const std::filesystem::path& file,
+                                   const CodeSignaturePolicy& policy) {
   if (!has_signed_kind(file)) return refuse("not an .exe or .msi file");
   if (!usable_publisher(policy.publisher)) return refuse("no usable publisher setting");
   if (!readable_regular_file(policy.trust_anchors)) return refuse("trust anchors unreadable");
@@ -202,10 +203,10 @@ Status verify_code_signature(const std::filesystem::path& file, const CodeSignat
   if (!subject || !subject_names_publisher(*subject, policy.publisher)) {
     return refuse("other publisher");
   }
-  return ok_status();
+  return base::ok_status();
 }
 
-Status verify_code_signature(const std::filesystem::path& file) {
+base::Status verify_code_signature(const std::filesystem::path& file) {
   return verify_code_signature(file, build_code_signature_policy());
 }
 

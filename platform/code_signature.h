@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace platform {
 
@@ -37,9 +37,10 @@ CodeSignaturePolicy build_code_signature_policy();
 //   "signature check failed: other publisher"            valid, but signed by someone else
 // Only osslsigncode's success lets a file pass; which failure text a failed verification gets
 // is read from its report.
-Status verify_code_signature(const std::filesystem::path& file, const CodeSignaturePolicy& policy);
+base::Status verify_code_signature(const std::filesystem::path& file,
+                                   const CodeSignaturePolicy& policy);
 // The same with the build settings' policy.
-Status verify_code_signature(const std::filesystem::path& file);
+base::Status verify_code_signature(const std::filesystem::path& file);
 
 // Whether a subject as osslsigncode prints it ("/O=Maker/CN=Maker Ltd", values escaping '/' and
 // '+' with '\' and other bytes outside printable ASCII as "\xHH", '+' joining the members of one

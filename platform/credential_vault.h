@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace platform {
 
@@ -26,12 +26,12 @@ class CredentialVault {
   virtual ~CredentialVault() = default;
   // The entry's secret; nullopt when there is no such entry; an error when the vault cannot
   // be asked (no vault service, a locked collection, a bus failure).
-  virtual Result<std::optional<std::string>> read(const VaultEntryId& entry) = 0;
+  virtual base::Result<std::optional<std::string>> read(const VaultEntryId& entry) = 0;
   // Creates the entry or replaces its secret. A secret that is not UTF-8 text without NUL, or
   // that breaks the limits above, fails before the vault is touched.
-  virtual Status write(const VaultEntryId& entry, std::string_view secret) = 0;
+  virtual base::Status write(const VaultEntryId& entry, std::string_view secret) = 0;
   // Deletes the entry; a missing entry is success.
-  virtual Status remove(const VaultEntryId& entry) = 0;
+  virtual base::Status remove(const VaultEntryId& entry) = 0;
 };
 
 // The Secret Service vault of the user's session bus (libsecret): one item per entry with the

@@ -46,9 +46,9 @@ struct HashTableUnref {
 };
 using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
-Error service_error(const GError* error) {
+base::Error service_error(const GError* error) {
   const char* text = error != nullptr && error->message != nullptr ? error->message : "failed";
-  return Error{std::string("secret service: ") + text};
+  return base::Error{std::string("secret service: ") + text};
 }
 
 // The object went away between finding it and using it (another program deleted it).
@@ -75,27 +75,28 @@ std::size_t utf16_units(std::string_view text) {
   return units;
 }
 
-std::optional<Error> check_entry_id(const VaultEntryId& entry) {
+std::optional<base::Error> check_entry_id(const VaultEntryId& entry) {
   if (!is_text(entry.service) || !is_text(entry.account)) {
-    return Error{"credential vault: the service and account must be UTF-8 text without NUL"};
+    return base::Error{"credential vault: the service and account must be UTF-8 text without NUL"};
   }
   const std::size_t account = utf16_units(entry.account);
   if (account > kVaultMaxAccountUnits) {
-    return Error{"credential vault: the account is longer than " +
-                 std::to_string(kVaultMaxAccountUnits) + " characters"};
+    return base::Error{"credential vault: the account is longer than " +
+                       std::to_string(kVaultMaxAccountUnits) + " characters"};
   }
   if (account + 1 + utf16_units(entry.service) > kVaultMaxTargetUnits) {
-    return Error{"credential vault: the account and service together are longer than " +
-                 std::to_string(kVaultMaxTargetUnits - 1) + " characters"};
+    return base::Error{"credential vault: the account and service together are longer than " +
+                       std::to_string(kVaultMaxTargetUnits - 1) + " characters"};
   }
   return std::nullopt;
 }
 
-std::optional<Error> check_secret(std::string_view secret) {
-  if (!is_text(secret)) return Error{"credential vault: the secret is not UTF-8 text without NUL"};
+std::optional<base::Error> check_secret(std::string_view secret) {
+  if (!is_text(secret))
+    return base::Error{"credential vault: the secret is not UTF-8 text without NUL"};
   if (utf16_units(secret) > kVaultMaxSecretUnits) {
-    return Error{"credential vault: the secret is longer than " +
-                 std::to_string(kVaultMaxSecretUnits) + " characters"};
+    return base::Error{"credential vault: the secret is longer than " +
+                       std::to_string(kVaultMaxSecretUnits) + " characters"};
   }
   return std::nullopt;
 }
@@ -118,7 +119,7 @@ struct OpenVault {
   GObjectPtr<SecretCollection> default_collection;
 };
 
-Result<OpenVault> open_vault() {
+base::Result<OpenVault> open_vault() {
   GError* raw = nullptr;
   GObjectPtr<SecretService> service(secret_service_open_sync(
       SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
@@ -129,15 +130,15 @@ Result<OpenVault> open_vault() {
   error.reset(raw);
   if (error) return service_error(error.get());
   if (collection && secret_collection_get_locked(collection.get())) {
-    return Error{"secret service: the default keyring is locked"};
+    return base::Error{"secret service: the default keyring is locked"};
   }
   return OpenVault{std::move(service), std::move(collection)};
 }
 
 // Every item of any collection whose attributes include the entry's two; an error when one
 // of them is locked, since its secret can be neither read nor replaced.
-Result<std::vector<GObjectPtr<SecretItem>>> find_items(SecretService* service,
-                                                       const VaultEntryId& entry) {
+base::Result<std::vector<GObjectPtr<SecretItem>>> find_items(SecretService* service,
+                                                             const VaultEntryId& entry) {
   const HashTablePtr attributes = entry_attributes(entry);
   GError* raw = nullptr;
   GList* found = secret_service_search_sync(service, nullptr, attributes.get(), SECRET_SEARCH_ALL,
@@ -150,7 +151,8 @@ Result<std::vector<GObjectPtr<SecretItem>>> find_items(SecretService* service,
   g_list_free(found);
   if (error) return service_error(error.get());
   for (const auto& item : items) {
-    if (secret_item_get_locked(item.get())) return Error{"secret service: the entry is locked"};
+    if (secret_item_get_locked(item.get()))
+      return base::Error{"secret service: the entry is locked"};
   }
   return items;
 }
@@ -178,22 +180,22 @@ SecretItem* pick_item(const std::vector<GObjectPtr<SecretItem>>& items) {
   return best;
 }
 
-Status delete_item(SecretItem* item) {
+base::Status delete_item(SecretItem* item) {
   GError* raw = nullptr;
   const gboolean deleted = secret_item_delete_sync(item, nullptr, &raw);
   GErrorPtr error(raw);
   if (!deleted && !is_gone(error.get())) return service_error(error.get());
-  return ok_status();
+  return base::ok_status();
 }
 
 class SecretServiceVault final : public CredentialVault {
  public:
-  Result<std::optional<std::string>> read(const VaultEntryId& entry) override {
+  base::Result<std::optional<std::string>> read(const VaultEntryId& entry) override {
     if (auto bad = check_entry_id(entry)) return *bad;
     auto vault = open_vault();
-    if (!vault) return Error{vault.error()};
+    if (!vault) return vault.failure();
     auto items = find_items(vault->service.get(), entry);
-    if (!items) return Error{items.error()};
+    if (!items) return items.failure();
     SecretItem* item = pick_item(*items);
     if (item == nullptr) return std::optional<std::string>();
 
@@ -205,28 +207,29 @@ class SecretServiceVault final : public CredentialVault {
       return service_error(error.get());
     }
     SecretValuePtr value(secret_item_get_secret(item));
-    if (!value) return Error{"secret service: the entry has no secret"};
+    if (!value) return base::Error{"secret service: the entry has no secret"};
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
     value.reset();
     if (!is_text(secret)) {
       wipe(secret);
-      return Error{"secret service: the stored secret is not UTF-8 text"};
+      return base::Error{"secret service: the stored secret is not UTF-8 text"};
     }
-    Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
+    base::Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
     wipe(secret);  // a short secret is copied, not moved
     return answer;
   }
 
-  Status write(const VaultEntryId& entry, std::string_view secret) override {
+  base::Status write(const VaultEntryId& entry, std::string_view secret) override {
     if (auto bad = check_entry_id(entry)) return *bad;
     if (auto bad = check_secret(secret)) return *bad;
     auto vault = open_vault();
-    if (!vault) return Error{vault.error()};
-    if (!vault->default_collection) return Error{"secret service: there is no default keyring"};
+    if (!vault) return vault.failure();
+    if (!vault->default_collection)
+      return base::Error{"secret service: there is no default keyring"};
     auto items = find_items(vault->service.get(), entry);
-    if (!items) return Error{items.error()};
+    if (!items) return items.failure();
 
     const HashTablePtr attributes = entry_attributes(entry);
     const SecretValuePtr value(
@@ -247,19 +250,19 @@ class SecretServiceVault final : public CredentialVault {
       if (written_path == object_path(item.get())) continue;
       if (auto deleted = delete_item(item.get()); !deleted) return deleted;
     }
-    return ok_status();
+    return base::ok_status();
   }
 
-  Status remove(const VaultEntryId& entry) override {
+  base::Status remove(const VaultEntryId& entry) override {
     if (auto bad = check_entry_id(entry)) return *bad;
     auto vault = open_vault();
-    if (!vault) return Error{vault.error()};
+    if (!vault) return vault.failure();
     auto items = find_items(vault->service.get(), entry);
-    if (!items) return Error{items.error()};
+    if (!items) return items.failure();
     for (const auto& item : *items) {
       if (auto deleted = delete_item(item.get()); !deleted) return deleted;
     }
-    return ok_status();
+    return base::ok_status();
   }
 };
 

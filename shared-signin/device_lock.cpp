@@ -56,10 +56,9 @@ bool lock_is_stale(const timespec& now, const timespec& last_write) {
   return elapsed > kLockStaleAfter.count();
 }
 
-Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
-                                                         std::chrono::milliseconds wait,
-                                                         std::chrono::milliseconds refresh_every) {
-  if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+base::Result<DeviceLock, DeviceLockError> acquire_device_lock(
+    const SigninDir& dir, std::chrono::milliseconds wait, std::chrono::milliseconds refresh_every) {
+  if (const base::Status ready = prepare_signin_dir(dir); !ready.ok()) {
     return DeviceLockError{false, ready.error()};
   }
   const std::filesystem::path path = dir.path / kLockFileName;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shared-signin/lock_keeper.h"
-#include "shared-signin/outcome.h"
 #include "shared-signin/signin_dir.h"
 
 namespace tamzo::signin {
@@ -52,7 +52,7 @@ bool lock_is_stale(const timespec& now, const timespec& last_write);
 // symbolic link) holding the process id and a line feed. While the file exists and is not
 // stale, tries again every 40 ms until `wait` has passed; a stale file is removed and the
 // lock tried again at once.
-Outcome<DeviceLock, DeviceLockError> acquire_device_lock(
+base::Result<DeviceLock, DeviceLockError> acquire_device_lock(
     const SigninDir& dir, std::chrono::milliseconds wait = kLockWait,
     std::chrono::milliseconds refresh_every = kLockRefreshInterval);
 

@@ -23,9 +23,7 @@ bool set_and_not_empty(const std::optional<std::string>& value) {
   return value.has_value() && !value->empty();
 }
 
-platform::Error system_error(int code) {
-  return platform::Error{std::system_category().message(code)};
-}
+base::Error system_error(int code) { return base::Error{std::system_category().message(code)}; }
 
 }  // namespace
 
@@ -70,29 +68,29 @@ SigninEnvironment signin_environment() {
 
 SigninDir shared_signin_dir() { return signin_dir_for(signin_environment()); }
 
-platform::Status prepare_signin_dir(const SigninDir& dir) {
+base::Status prepare_signin_dir(const SigninDir& dir) {
   std::error_code error;
   if (!dir.in_shared_temp) {
     std::filesystem::create_directories(dir.path, error);
-    if (error) return platform::Error{error.message()};
-    return platform::ok_status();
+    if (error) return base::Error{error.message()};
+    return base::ok_status();
   }
   const std::filesystem::path parent = dir.path.parent_path();
   if (!parent.empty()) {
     std::filesystem::create_directories(parent, error);
-    if (error) return platform::Error{error.message()};
+    if (error) return base::Error{error.message()};
   }
   if (::mkdir(dir.path.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
   struct stat status {};
   if (::lstat(dir.path.c_str(), &status) != 0) return system_error(errno);
   if (S_ISLNK(status.st_mode)) {
-    return platform::Error{"the sign-in directory is a symbolic link"};
+    return base::Error{"the sign-in directory is a symbolic link"};
   }
   if (!S_ISDIR(status.st_mode)) return system_error(EEXIST);
   if (status.st_uid != ::geteuid()) {
-    return platform::Error{"the sign-in directory belongs to another user"};
+    return base::Error{"the sign-in directory belongs to another user"};
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 bool signin_dir_is_trusted(const SigninDir& dir) {

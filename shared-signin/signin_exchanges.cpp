@@ -15,15 +15,16 @@ const WipedString* string_member(const SecretJson& value, const char* name) {
 
 std::string_view view_of(const WipedString& text) { return {text.data(), text.size()}; }
 
-Outcome<SecretJson, SigninNetError> post_for_json(const SigninHttpClient& client,
-                                                  std::string_view path, const SecretString& body,
-                                                  std::optional<std::string_view> bearer) {
+base::Result<SecretJson, SigninNetError> post_for_json(const SigninHttpClient& client,
+                                                       std::string_view path,
+                                                       const SecretString& body,
+                                                       std::optional<std::string_view> bearer) {
   SigninRequest request;
   request.path = path;
   request.json_body = body.view();
   request.bearer = bearer;
   request.reading = BodyReading::kRead;
-  Outcome<HttpReply, SigninNetError> reply = send_signin_request(client, request);
+  base::Result<HttpReply, SigninNetError> reply = send_signin_request(client, request);
   if (!reply.ok()) return reply.error();
   return read_json_reply(reply.value());
 }
@@ -53,9 +54,9 @@ SecretString logout_body(std::string_view refresh_token) {
   return body;
 }
 
-Outcome<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient& client,
-                                                          std::string_view refresh_token) {
-  const Outcome<SecretJson, SigninNetError> value =
+base::Result<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient& client,
+                                                               std::string_view refresh_token) {
+  const base::Result<SecretJson, SigninNetError> value =
       post_for_json(client, kRefreshPath, refresh_body(refresh_token), std::nullopt);
   if (!value.ok()) return value.error();
   const WipedString* token = string_member(value.value(), "token");
@@ -65,9 +66,9 @@ Outcome<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient
                           SecretString(view_of(*next_refresh_token))};
 }
 
-Outcome<SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient& client,
-                                                         std::string_view access_token) {
-  const Outcome<SecretJson, SigninNetError> value =
+base::Result<SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient& client,
+                                                              std::string_view access_token) {
+  const base::Result<SecretJson, SigninNetError> value =
       post_for_json(client, kTicketPath, ticket_body(), access_token);
   if (!value.ok()) return value.error();
   const WipedString* ticket = string_member(value.value(), "ticket");
@@ -75,9 +76,9 @@ Outcome<SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient&
   return SecretString(view_of(*ticket));
 }
 
-Outcome<ClientSession, SigninNetError> redeem_client_session(const SigninHttpClient& client,
-                                                             std::string_view ticket) {
-  const Outcome<SecretJson, SigninNetError> value =
+base::Result<ClientSession, SigninNetError> redeem_client_session(const SigninHttpClient& client,
+                                                                  std::string_view ticket) {
+  const base::Result<SecretJson, SigninNetError> value =
       post_for_json(client, kClientSessionPath, client_session_body(ticket), std::nullopt);
   if (!value.ok()) return value.error();
   const SecretJson& reply = value.value();

@@ -145,8 +145,8 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
-Outcome<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
-                                                       const SigninRequest& request) {
+base::Result<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
+                                                            const SigninRequest& request) {
   // An unusable token is refused here, before anything leaves the machine.
   if (request.bearer && !is_valid_header_value(*request.bearer)) return SigninNetError::kOffline;
 
@@ -221,7 +221,7 @@ Outcome<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& c
   return reply;
 }
 
-Outcome<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply) {
+base::Result<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply) {
   if (reply.status == 401 || reply.status == 403) return SigninNetError::kRefused;
   if (reply.status < 200 || reply.status > 299) return SigninNetError::kOffline;
   if (!reply.body_complete) return SigninNetError::kBadReply;

@@ -19,32 +19,31 @@ std::string missing_text(const ArgsOf& args, std::string_view key) {
       "command " + std::string(args.command) + " missing required key " + std::string(key));
 }
 
-platform::Result<std::uint64_t> required_u64(const ArgsOf& args, std::string_view key) {
+base::Result<std::uint64_t> required_u64(const ArgsOf& args, std::string_view key) {
   auto value = optional_u64(args, key);
-  if (!value) return platform::Error{value.error()};
-  if (!*value) return platform::Error{missing_text(args, key)};
+  if (!value) return value.failure();
+  if (!*value) return base::Error{missing_text(args, key)};
   return **value;
 }
 
-platform::Result<double> required_double(const ArgsOf& args, std::string_view key) {
+base::Result<double> required_double(const ArgsOf& args, std::string_view key) {
   auto value = optional_double(args, key);
-  if (!value) return platform::Error{value.error()};
-  if (!*value) return platform::Error{missing_text(args, key)};
+  if (!value) return value.failure();
+  if (!*value) return base::Error{missing_text(args, key)};
   return **value;
 }
 
-platform::Result<std::vector<std::string>> required_strings(const ArgsOf& args,
-                                                            std::string_view key) {
+base::Result<std::vector<std::string>> required_strings(const ArgsOf& args, std::string_view key) {
   const json& value = any_value(args, key);
-  if (value.is_null()) return platform::Error{missing_text(args, key)};
+  if (value.is_null()) return base::Error{missing_text(args, key)};
   if (!value.is_array()) {
-    return platform::Error{invalid_args_text(args, key, "expected an array of strings")};
+    return base::Error{invalid_args_text(args, key, "expected an array of strings")};
   }
   std::vector<std::string> out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (!value[i].is_string()) {
-      return platform::Error{invalid_args_text(
+      return base::Error{invalid_args_text(
           args, key, "expected an array of strings; item " + std::to_string(i) + " is not one")};
     }
     out.push_back(value[i].get<std::string>());
@@ -61,23 +60,23 @@ std::int64_t pixels(double value) {
 
 // The app-level events a page may register for; none exists on desktop Linux, so the
 // listener is only checked, not kept.
-platform::Result<json> listener_args(const ArgsOf& args) {
+base::Result<json> listener_args(const ArgsOf& args) {
   auto event = required_string(args, "event");
-  if (!event) return platform::Error{event.error()};
+  if (!event) return event.failure();
   auto handler = required_u64(args, "handler");
-  if (!handler) return platform::Error{handler.error()};
+  if (!handler) return handler.failure();
   return json(nullptr);
 }
 
-platform::Result<json> resolve_directory(const ArgsOf& args, const PathSurroundings& surroundings) {
+base::Result<json> resolve_directory(const ArgsOf& args, const PathSurroundings& surroundings) {
   auto id = required_u64(args, "directory");
-  if (!id) return platform::Error{id.error()};
+  if (!id) return id.failure();
   auto path = optional_string(args, "path");
-  if (!path) return platform::Error{path.error()};
+  if (!path) return path.failure();
   auto directory = base_directory_from_id(*id);
-  if (!directory) return platform::Error{"unknown base directory"};
+  if (!directory) return base::Error{"unknown base directory"};
   auto base = base_directory_path(*directory, surroundings.identifier);
-  if (!base) return platform::Error{base.error()};
+  if (!base) return base.failure();
   if (!*path) return json(*base);
   const std::string parts[] = {*base, **path};
   return json(path_ops::join(parts));
@@ -160,20 +159,20 @@ std::optional<json> webview_query_answer(std::string_view command, const WindowF
   return std::nullopt;
 }
 
-platform::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args) {
+base::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args) {
   auto label = optional_string(args, "label");
-  if (!label) return platform::Error{label.error()};
+  if (!label) return label.failure();
   if (!*label) return caller;
   auto named = app.window(**label);
-  if (!named) return platform::Error{"window not found"};
+  if (!named) return base::Error{"window not found"};
   return *named;
 }
 
-platform::Result<Position> point_args(const ArgsOf& args) {
+base::Result<Position> point_args(const ArgsOf& args) {
   auto x = required_double(args, "x");
-  if (!x) return platform::Error{x.error()};
+  if (!x) return x.failure();
   auto y = required_double(args, "y");
-  if (!y) return platform::Error{y.error()};
+  if (!y) return y.failure();
   return Position{*x, *y};
 }
 
@@ -182,12 +181,12 @@ CommandAnswer path_answer(std::string_view command, const ArgsOf& args,
   if (command == "resolve_directory") return resolve_directory(args, surroundings);
   if (command == "join" || command == "resolve") {
     auto parts = required_strings(args, "paths");
-    if (!parts) return platform::Result<json>(platform::Error{parts.error()});
+    if (!parts) return base::Result<json>(parts.failure());
     if (command == "join") return json(path_ops::join(*parts));
     bool absolute = false;
     for (const std::string& part : *parts) absolute = absolute || path_ops::is_absolute(part);
     if (!absolute && surroundings.cwd.empty()) {
-      return platform::Result<json>(platform::Error{"the current directory is unknown"});
+      return base::Result<json>(base::Error{"the current directory is unknown"});
     }
     return json(path_ops::resolve(*parts, surroundings.cwd));
   }
@@ -196,17 +195,17 @@ CommandAnswer path_answer(std::string_view command, const ArgsOf& args,
     return std::nullopt;
   }
   auto path = required_string(args, "path");
-  if (!path) return platform::Result<json>(platform::Error{path.error()});
+  if (!path) return base::Result<json>(path.failure());
   if (command == "basename") {
     auto ext = optional_string(args, "ext");
-    if (!ext) return platform::Result<json>(platform::Error{ext.error()});
+    if (!ext) return base::Result<json>(ext.failure());
     return json(path_ops::basename(*path, ext->value_or("")));
   }
   if (command == "dirname") return json(path_ops::dirname(*path));
   if (command == "is_absolute") return json(path_ops::is_absolute(*path));
   if (command == "normalize") return json(path_ops::normalize(*path));
   auto ext = path_ops::extname(*path);
-  if (!ext) return platform::Result<json>(platform::Error{"no extension"});
+  if (!ext) return base::Result<json>(base::Error{"no extension"});
   return json(*ext);
 }
 

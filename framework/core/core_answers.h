@@ -8,16 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/app.h"
 #include "framework/backend.h"
 #include "framework/context.h"
 #include "framework/ipc/args.h"
-#include "platform/result.h"
 
 namespace fw {
 
 // An answer, or nullopt when the plugin has no such command.
-using CommandAnswer = std::optional<platform::Result<nlohmann::json>>;
+using CommandAnswer = std::optional<base::Result<nlohmann::json>>;
 
 // plugin:app: every command.
 CommandAnswer app_answer(std::string_view command, const ArgsOf& args, const Context& context);
@@ -38,10 +38,10 @@ std::optional<nlohmann::json> webview_query_answer(std::string_view command,
 
 // The window a window or webview command asks about: the one its optional `label`
 // argument names, else the calling window. An unknown label is "window not found".
-platform::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args);
+base::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args);
 
 // The screen point of monitor_from_point: numbers `x` and `y`, both required.
-platform::Result<Position> point_args(const ArgsOf& args);
+base::Result<Position> point_args(const ArgsOf& args);
 
 // What the path commands read besides their arguments.
 struct PathSurroundings {

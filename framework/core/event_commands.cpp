@@ -6,20 +6,20 @@
 namespace fw {
 namespace {
 
-platform::Result<std::string> event_name(const ArgsOf& args) {
+base::Result<std::string> event_name(const ArgsOf& args) {
   auto event = required_string(args, "event");
   if (!event) return event;
   if (!is_valid_event_name(*event)) {
-    return platform::Error{
+    return base::Error{
         invalid_args_text(args, "event", "event names may hold only letters, digits and \"-/:_\"")};
   }
   return event;
 }
 
-platform::Result<std::uint64_t> handler_id(const ArgsOf& args, std::string_view key) {
+base::Result<std::uint64_t> handler_id(const ArgsOf& args, std::string_view key) {
   auto id = optional_u64(args, key);
-  if (!id) return platform::Error{id.error()};
-  if (!*id) return platform::Error{invalid_args_text(args, key, "missing required key")};
+  if (!id) return id.failure();
+  if (!*id) return base::Error{invalid_args_text(args, key, "missing required key")};
   return **id;
 }
 
@@ -54,7 +54,7 @@ bool serve_event_command(const App& app, std::string_view command, Invoke& invok
     }
     auto target = required_string(args, "target");
     if (!target) return responder.reject(target.error()), true;
-    platform::Status sent = app.emit_to(*target, *event, payload);
+    base::Status sent = app.emit_to(*target, *event, payload);
     if (sent) {
       responder.resolve(nullptr);
     } else {

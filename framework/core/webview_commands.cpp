@@ -19,7 +19,7 @@ bool serve_webview_command(const App& app, std::string_view command, Invoke& inv
     return true;
   }
   if (command == "internal_toggle_devtools") {
-    platform::Status toggled = window->toggle_devtools();
+    base::Status toggled = window->toggle_devtools();
     if (!toggled) return responder.reject(toggled.error()), true;
     responder.resolve(nullptr);
     return true;

@@ -21,7 +21,7 @@ bool serve_window_command(const App& app, std::string_view command, Invoke& invo
     return true;
   }
   if (command == "internal_toggle_maximize") {
-    platform::Status toggled = window->toggle_maximize();
+    base::Status toggled = window->toggle_maximize();
     if (!toggled) return responder.reject(toggled.error()), true;
     responder.resolve(nullptr);
     return true;

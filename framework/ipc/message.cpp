@@ -7,8 +7,8 @@
 namespace fw {
 namespace {
 
-platform::Error malformed(std::string_view why) {
-  return platform::Error{"malformed IPC message: " + std::string(why)};
+base::Error malformed(std::string_view why) {
+  return base::Error{"malformed IPC message: " + std::string(why)};
 }
 
 // simdjson reads a big message an order of magnitude faster than nlohmann's parser; the
@@ -54,7 +54,7 @@ nlohmann::json to_json(simdjson::dom::element element) {
 
 }  // namespace
 
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
+base::Result<IpcMessage> parse_ipc_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return malformed("too large");
   if (platform::json_nests_deeper_than(text, kMaxMessageDepth))
     return malformed("nested too deeply");

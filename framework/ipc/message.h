@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace fw {
 
@@ -22,7 +22,7 @@ struct IpcMessage {
 
 // Parses {"key": string, "cmd": string, "args": any}. Anything else (not JSON, too big,
 // nested too deeply, other members, wrong types) is an error.
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text);
+base::Result<IpcMessage> parse_ipc_message(std::string_view text);
 
 // Compares in time that does not depend on where the texts differ.
 bool invoke_key_matches(std::string_view expected, std::string_view given);

@@ -117,13 +117,13 @@ CommandResult tts_available(platform::ProcessStarter& processes) {
 
 CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
                         const std::optional<std::string>& lang, float rate) {
-  if (!tts_backend(processes)) return platform::Error{"no tts backend"};
+  if (!tts_backend(processes)) return base::Error{"no tts backend"};
   const std::string_view spoken = cut_to_characters(text, kMaxSpokenCharacters);
   if (is_blank(spoken)) return null_result();
   // Whatever is still speaking is silenced first; that run's failure does not matter.
   (void)processes.run_wait(stop_command());
   if (auto started = processes.start_detached(speak_command(spoken, lang, rate)); !started) {
-    return platform::Error{started.error()};
+    return started.failure();
   }
   return null_result();
 }

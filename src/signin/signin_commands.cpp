@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kNotOwnPage = "no";
 
-CommandResult failure(std::string_view word) { return platform::Error{std::string(word)}; }
+CommandResult failure(std::string_view word) { return base::Error{std::string(word)}; }
 
 // The word of a failed exchange in mint and share.
 std::string_view exchange_word(signin::SigninNetError error) {
@@ -40,7 +40,7 @@ std::string_view exchange_word(signin::SigninNetError error) {
 // word is success.
 std::string_view record_session(const signin::SharedSigninContext& context,
                                 std::string_view ticket) {
-  signin::Outcome<signin::ClientSession, signin::SigninNetError> session =
+  base::Result<signin::ClientSession, signin::SigninNetError> session =
       signin::redeem_client_session(context.client, ticket);
   if (!session.ok()) return exchange_word(session.error());
   const std::optional<signin::SharedRecord> record =
@@ -64,7 +64,7 @@ CommandResult make_shared_record(const MakeSigninContext& make_context, std::str
     word = "busy";
   } else {
     if (secret_is_access_token) {
-      signin::Outcome<signin::SecretString, signin::SigninNetError> ticket =
+      base::Result<signin::SecretString, signin::SigninNetError> ticket =
           signin::request_sso_ticket(context.client, secret);
       word = ticket.ok() ? record_session(context, ticket.value().view())
                          : exchange_word(ticket.error());
@@ -84,7 +84,7 @@ CommandResult make_shared_record(const MakeSigninContext& make_context, std::str
 // Runs `job` on the blocking pool and waits for it; "worker" when it did not complete.
 template <class Job>
 CommandResult on_pool(fw::Runtime& runtime, Job job) {
-  platform::Result<CommandResult> done = runtime.spawn_blocking(std::move(job)).wait();
+  base::Result<CommandResult> done = runtime.spawn_blocking(std::move(job)).wait();
   if (!done.ok()) return failure(kSigninJobLost);
   return std::move(done.value());
 }
@@ -155,8 +155,7 @@ CommandResult adopt_task(const MakeSigninContext& make_context, std::string_view
 
 CommandResult forget_task(const MakeSigninContext& make_context) {
   const signin::SharedSigninContext context = make_context();
-  const signin::Outcome<bool, signin::SigninError> signed_out =
-      signin::sign_out_everywhere(context);
+  const base::Result<bool, signin::SigninError> signed_out = signin::sign_out_everywhere(context);
   if (!signed_out.ok()) {
     const std::string word = signin::signin_error_word(signed_out.error());
     log_signin("forget: " + word);

@@ -32,8 +32,7 @@ SwitchReport run_signin_switch(SigninSwitch which, const signin::SharedSigninCon
     const bool signed_in = record.ok() && record.value().has_value();
     return {0, false, signed_in ? "shared sign-in: signed in" : "shared sign-in: signed out"};
   }
-  const signin::Outcome<bool, signin::SigninError> signed_out =
-      signin::sign_out_everywhere(context);
+  const base::Result<bool, signin::SigninError> signed_out = signin::sign_out_everywhere(context);
   if (!signed_out.ok()) {
     return {
         2, true,

@@ -16,7 +16,7 @@
 namespace tamzo {
 namespace {
 
-using Handoff = signin::Outcome<std::string, std::string_view>;
+using Handoff = base::Result<std::string, std::string_view>;
 
 // A refusal ends the shared sign-in for every app: the entry goes (a failed delete is let be).
 std::string_view refused(const signin::SharedSigninContext& context) {
@@ -32,7 +32,7 @@ Handoff handoff_under_lock(const signin::SharedSigninContext& context,
   if (!stored.value()) return std::string_view("no-record");
   const signin::SharedRecord& record = *stored.value();
 
-  const signin::Outcome<signin::RefreshedSession, signin::SigninNetError> refreshed =
+  const base::Result<signin::RefreshedSession, signin::SigninNetError> refreshed =
       signin::refresh_session(context.client, record.refresh_token.view());
   if (!refreshed.ok()) {
     if (refreshed.error() == signin::SigninNetError::kRefused) return refused(context);
@@ -46,7 +46,7 @@ Handoff handoff_under_lock(const signin::SharedSigninContext& context,
     return std::string_view("no-vault");
   }
 
-  const signin::Outcome<signin::SecretString, signin::SigninNetError> ticket =
+  const base::Result<signin::SecretString, signin::SigninNetError> ticket =
       signin::request_sso_ticket(context.client, refreshed.value().token.view());
   if (!ticket.ok()) {
     if (ticket.error() == signin::SigninNetError::kRefused) return refused(context);

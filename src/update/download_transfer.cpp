@@ -23,44 +23,43 @@ static_assert(base64_decode_bound(kAppendPiece) <= kAppendBuffer);
 
 }  // namespace
 
-platform::Result<std::filesystem::path> begin_download(LockedSlot& slot,
-                                                       std::string_view folder_name,
-                                                       std::string_view filename,
-                                                       std::optional<std::uint64_t> total) {
+base::Result<std::filesystem::path> begin_download(LockedSlot& slot, std::string_view folder_name,
+                                                   std::string_view filename,
+                                                   std::optional<std::uint64_t> total) {
   auto name = sanitize_installer_name(filename);
-  if (!name) return platform::Error{name.error()};
+  if (!name) return name.failure();
   auto folder = make_download_folder(folder_name);
-  if (!folder) return platform::Error{folder.error()};
+  if (!folder) return folder.failure();
 
   // Never through a link, and never blocking on something that is not a file.
   CheckedFile file(::openat(folder->fd.get(), name->c_str(),
                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             0600));
-  if (!file.valid()) return platform::Error{platform::errno_text(errno)};
-  if (auto closed = file.close(); !closed) return platform::Error{closed.error()};
+  if (!file.valid()) return base::Error{platform::errno_text(errno)};
+  if (auto closed = file.close(); !closed) return closed.failure();
 
   std::filesystem::path path = folder->path / *name;
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return guard.failure();
   (*guard)->path = path;
   (*guard)->total = total.value_or(0);
   (*guard)->received = 0;
   return path;
 }
 
-platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data) {
-  if (!is_lenient_base64(data)) return platform::Error{"bad base64"};
+base::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data) {
+  if (!is_lenient_base64(data)) return base::Error{"bad base64"};
 
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return guard.failure();
   DownloadSlot& armed = guard->slot();
-  if (!armed.path) return platform::Error{kNoDownload};
+  if (!armed.path) return base::Error{kNoDownload};
 
   auto folder = open_private_folder(armed.path->parent_path());
-  if (!folder) return platform::Error{folder.error()};
+  if (!folder) return folder.failure();
   CheckedFile file(::openat(folder->fd.get(), armed.path->filename().c_str(),
                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return platform::Error{platform::errno_text(errno)};
+  if (!file.valid()) return base::Error{platform::errno_text(errno)};
   // Decoded piece by piece through one small buffer: a chunk costs no memory of its size.
   std::array<char, kAppendBuffer> buffer;
   Base64LenientState state;
@@ -68,21 +67,21 @@ platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view dat
   for (std::size_t at = 0; at < data.size() && !state.ended; at += kAppendPiece) {
     const auto size =
         decode_base64_lenient_step(data.substr(at, kAppendPiece), state, buffer.data());
-    if (!size) return platform::Error{"bad base64"};  // checked above; cannot happen
+    if (!size) return base::Error{"bad base64"};  // checked above; cannot happen
     if (auto written = write_all(file.get(), std::string_view(buffer.data(), *size)); !written) {
-      return platform::Error{written.error()};
+      return written.failure();
     }
     appended += *size;
   }
-  if (auto closed = file.close(); !closed) return platform::Error{closed.error()};
+  if (auto closed = file.close(); !closed) return closed.failure();
 
   armed.received += appended;
   return ChunkCount{armed.received, armed.total};
 }
 
-platform::Status cancel_download(LockedSlot& slot) {
+base::Status cancel_download(LockedSlot& slot) {
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return guard.failure();
   std::optional<std::filesystem::path> path = std::exchange((*guard)->path, std::nullopt);
   if (path) {
     // Only in our own folder, and only the entry itself (unlink follows no link).
@@ -92,7 +91,7 @@ platform::Status cancel_download(LockedSlot& slot) {
   }
   (*guard)->total = 0;
   (*guard)->received = 0;
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace tamzo

@@ -57,7 +57,7 @@ Context probe_context(std::shared_ptr<ProbeAssets> assets) {
   builder.setup([=](const App& app) {
     on_loop(app);
     std::thread([=] { on_worker(app); }).detach();
-    return platform::ok_status();
+    return base::ok_status();
   });
   auto app = builder.build(probe_context(std::move(assets)));
   if (!app) fail(app.error().c_str());

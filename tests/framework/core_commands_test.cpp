@@ -577,7 +577,7 @@ TEST(CoreCommandsOnAWindowDeathTest, AnswerFromTheRealWindow) {
         check_real_window(app);
         app.exit(5);
       }).detach();
-      return platform::ok_status();
+      return base::ok_status();
     });
     auto app = builder.build(std::move(context));
     if (!app) fail(app.error());

@@ -188,7 +188,7 @@ TEST(CodeSignature, VerifiesFilesAgainstThePolicy) {
     std::optional<ScopedEnv> path;
     if (c.without_verifier) path.emplace("PATH", empty.path().string());
 
-    const platform::Status verified = verify_code_signature(file, policy);
+    const base::Status verified = verify_code_signature(file, policy);
 
     if (c.refusal == nullptr) {
       EXPECT_TRUE(verified) << verified.error();
@@ -215,9 +215,9 @@ TEST(CodeSignature, BuildPolicyComesFromTheSettings) {
       dir.write("setup.exe", tamzo_test::read_file(material / "signed/publisher.exe"));
   const fs::path other_file =
       dir.write("other.exe", tamzo_test::read_file(material / "signed/other.exe"));
-  const platform::Status ok = verify_code_signature(signed_file);
+  const base::Status ok = verify_code_signature(signed_file);
   EXPECT_TRUE(ok) << ok.error();
-  const platform::Status other = verify_code_signature(other_file);
+  const base::Status other = verify_code_signature(other_file);
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error(), "signature check failed: other publisher");
 }

@@ -96,7 +96,7 @@ constexpr std::string_view kRecord =
     R"({"v":1,"user_id":"u_1","refresh_token":"abcdefghijklmnop","updated_at":1735600000000})";
 
 // A refused or failed call: an error, whose text is not empty and does not give the secret.
-::testing::AssertionResult is_clean_error(const platform::Status& status, std::string_view secret) {
+::testing::AssertionResult is_clean_error(const base::Status& status, std::string_view secret) {
   if (status.ok()) return ::testing::AssertionFailure() << "succeeded";
   if (status.error().empty()) return ::testing::AssertionFailure() << "empty error text";
   if (secret.size() >= 4 && status.error().find(secret) != std::string::npos) {
@@ -105,13 +105,13 @@ constexpr std::string_view kRecord =
   return ::testing::AssertionSuccess() << status.error();
 }
 
-::testing::AssertionResult is_clean_error(const platform::Result<std::optional<std::string>>& read,
+::testing::AssertionResult is_clean_error(const base::Result<std::optional<std::string>>& read,
                                           std::string_view secret) {
   if (read.ok()) {
     return ::testing::AssertionFailure()
            << (read.value() ? "read a secret" : "answered no entry instead of an error");
   }
-  return is_clean_error(platform::Status(platform::Error{read.error()}), secret);
+  return is_clean_error(base::Status(read.failure()), secret);
 }
 
 class VaultTest : public ::testing::Test {

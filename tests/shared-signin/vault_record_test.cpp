@@ -105,7 +105,7 @@ TEST(SharedRecordVault, SizeLimit) {
   for (const auto& c : cases) {
     signin_test::FakeVault vault;
     const SharedSigninContext context = context_with(vault);
-    const platform::Status written = vault_write_record(context, c.json);
+    const base::Status written = vault_write_record(context, c.json);
     EXPECT_EQ(written.ok(), c.written) << c.what;
     EXPECT_EQ(vault.writes, c.written ? 1 : 0) << c.what << ": the vault is not touched";
   }
@@ -118,10 +118,10 @@ TEST(SharedRecordVault, WriteAndDeleteErrorsCarryTheVaultsText) {
   EXPECT_TRUE(vault_delete_record(context).ok()) << "a missing entry counts as deleted";
   vault.write_error = "no vault here";
   vault.remove_error = "no vault there";
-  const platform::Status written = vault_write_record(context, "{}");
+  const base::Status written = vault_write_record(context, "{}");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "no vault here");
-  const platform::Status deleted = vault_delete_record(context);
+  const base::Status deleted = vault_delete_record(context);
   ASSERT_FALSE(deleted.ok());
   EXPECT_EQ(deleted.error(), "no vault there");
 }

@@ -36,7 +36,7 @@ Answer ok(std::string value) { return {std::move(value), false}; }
 Answer fails(std::string text) { return {std::move(text), true}; }
 
 template <class T>
-Answer answer_of(const platform::Result<T>& result) {
+Answer answer_of(const base::Result<T>& result) {
   return result ? ok(*result) : fails(result.error());
 }
 
