@@ -52,7 +52,9 @@ base::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& 
   const std::filesystem::path folder = sealed.original.parent_path();
   const std::string name = sealed.original.filename().string();
   auto download_dir = open_private_folder(folder);
-  if (!download_dir) return download_dir.failure();
+  // A folder removed, replaced by a link or taken over since the download began holds no
+  // file of ours.
+  if (!download_dir) return base::Error{std::string(options.unreadable)};
   sealed.download_dir = std::move(download_dir->fd);
   const int parent = sealed.download_dir.get();
 
