@@ -6,4 +6,4 @@ add_library(tamzo_tirvan_programs STATIC
 tamzo_warnings(tamzo_tirvan_programs)
 target_include_directories(tamzo_tirvan_programs PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(tamzo_tirvan_programs
-  PUBLIC tamzo_command tamzo_update tamzo_platform nlohmann_json::nlohmann_json)
+  PUBLIC tamzo_base tamzo_command tamzo_update tamzo_platform nlohmann_json::nlohmann_json)
