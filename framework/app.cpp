@@ -4,8 +4,6 @@
 #include <exception>
 #include <future>
 
-#include <unistd.h>
-
 #include "framework/app_shared.h"
 #include "framework/ipc/channel.h"
 #include "framework/runtime/runtime.h"
@@ -319,11 +317,7 @@ void App::emit_json_text(std::string_view event, std::string payload_json) const
       if (record) shared->deliver_event(record, event, payload, target.handlers);
     }
   };
-  if (on_loop_thread()) {
-    deliver();
-  } else {
-    post(std::move(deliver));
-  }
+  shared_->backend->run_or_post(std::move(deliver));
 }
 
 base::Status App::emit_to(std::string_view label, std::string_view event,
@@ -337,11 +331,7 @@ base::Status App::emit_to(std::string_view label, std::string_view event,
   auto handlers = targets.front().handlers;
   auto deliver = [shared, record, event = std::string(event), payload = script_literal(payload),
                   handlers] { shared->deliver_event(record, event, payload, handlers); };
-  if (on_loop_thread()) {
-    deliver();
-  } else {
-    post(std::move(deliver));
-  }
+  shared_->backend->run_or_post(std::move(deliver));
   return base::ok_status();
 }
 
@@ -355,7 +345,7 @@ void App::exit(int code) const {
   shared_->backend->quit_loop();
 }
 
-void App::run() const {
+int App::run() const {
   if (shared_->setup) {
     base::Status status = shared_->setup(*this);
     if (!status) {
@@ -365,10 +355,7 @@ void App::run() const {
     }
   }
   shared_->backend->run_loop();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // Worker and watcher threads may still run: leave without static destructors.
-  ::_exit(shared_->exit_code.load());
+  return shared_->exit_code.load();
 }
 
 // ---- Builder ----
@@ -389,10 +376,11 @@ Builder& Builder::trust_certificate(std::string pem, std::vector<std::string> ho
   return *this;
 }
 
-base::Result<App> Builder::build(Context context) {
+base::Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
+  if (!backend) return base::Error{"no backend to build the app on"};
   auto shared = std::make_shared<AppShared>();
   shared->context = std::move(context);
-  shared->backend = make_gtk_backend();
+  shared->backend = std::move(backend);
   shared->setup = std::move(setup_);
   shared->invoke_handler = std::move(invoke_handler_);
   shared->invoke_key = platform::random_hex(16);
