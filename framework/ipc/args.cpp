@@ -49,7 +49,7 @@ const nlohmann::json& any_value(const ArgsOf& args, std::string_view key) {
   return lookup(args, key);
 }
 
-base::Result<std::string> required_string(const ArgsOf& args, std::string_view key) {
+base::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) {
     return base::Error{invalid_args_text(
@@ -57,7 +57,13 @@ base::Result<std::string> required_string(const ArgsOf& args, std::string_view k
         "command " + std::string(args.command) + " missing required key " + std::string(key))};
   }
   if (!value.is_string()) return wrong_type(args, key, value, "a string");
-  return value.get<std::string>();
+  return std::string_view(value.get_ref<const std::string&>());
+}
+
+base::Result<std::string> required_string(const ArgsOf& args, std::string_view key) {
+  auto value = required_string_view(args, key);
+  if (!value) return value.failure();
+  return std::string(*value);
 }
 
 base::Result<std::optional<std::string>> optional_string(const ArgsOf& args, std::string_view key) {
