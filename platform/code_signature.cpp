@@ -13,7 +13,6 @@
 #include "platform/process.h"
 #include "platform/program_path.h"
 #include "platform/unique_fd.h"
-#include "tamzo/build_settings.h"
 
 namespace platform {
 namespace {
@@ -127,11 +126,6 @@ std::string_view failure_reason(const std::vector<std::string_view>& lines) {
 
 }  // namespace
 
-CodeSignaturePolicy build_code_signature_policy() {
-  return CodeSignaturePolicy{std::filesystem::path(tamzo::settings::kTrustAnchors),
-                             std::string(tamzo::settings::kPublisher)};
-}
-
 bool subject_names_publisher(std::string_view printed_subject, std::string_view publisher) {
   if (!usable_publisher(publisher) || !printed_subject.starts_with('/')) return false;
   // Components are separated by a '/' (next name component) or '+' (next member of the same
@@ -206,10 +200,6 @@ base::Status verify_code_signature(const std::filesystem::path& file,
     return refuse("other publisher");
   }
   return base::ok_status();
-}
-
-base::Status verify_code_signature(const std::filesystem::path& file) {
-  return verify_code_signature(file, build_code_signature_policy());
 }
 
 }  // namespace platform

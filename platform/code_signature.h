@@ -17,9 +17,6 @@ struct CodeSignaturePolicy {
   std::string publisher;
 };
 
-// The trust anchors and publisher of the build settings.
-CodeSignaturePolicy build_code_signature_policy();
-
 // Verifies `file` with `osslsigncode verify` (found on PATH) against the policy's trust anchors
 // and compares the signer with the publisher. Every refusal is one of these texts:
 //   "signature check failed: not an .exe or .msi file"   by the name (ASCII case ignored)
@@ -40,8 +37,6 @@ CodeSignaturePolicy build_code_signature_policy();
 // is read from its report.
 base::Status verify_code_signature(const std::filesystem::path& file,
                                    const CodeSignaturePolicy& policy);
-// The same with the build settings' policy.
-base::Status verify_code_signature(const std::filesystem::path& file);
 
 // Whether a subject as osslsigncode prints it ("/O=Maker/CN=Maker Ltd", values escaping '/' and
 // '+' with '\' and other bytes outside printable ASCII as "\xHH", '+' joining the members of one

@@ -1,6 +1,7 @@
 #include "src/tirvan/catalogue_install.h"
 
 #include "src/tirvan/installer_command.h"
+#include "src/update/signature_policy.h"
 
 namespace tamzo {
 
@@ -46,7 +47,7 @@ CommandResult tamzo_tirvan_install(CatalogueSlot& slot, const std::optional<std:
 
 CommandResult tamzo_tirvan_install(CatalogueSlot& slot, const std::optional<std::string>& kind,
                                    platform::ProcessStarter& processes) {
-  return tamzo_tirvan_install(slot, kind, processes, platform::build_code_signature_policy());
+  return tamzo_tirvan_install(slot, kind, processes, build_code_signature_policy());
 }
 
 }  // namespace tamzo

@@ -4,6 +4,7 @@
 #include "src/update/download_folder.h"
 #include "src/update/download_transfer.h"
 #include "src/update/path_text.h"
+#include "src/update/signature_policy.h"
 #include "src/update/update_progress.h"
 
 namespace tamzo {
@@ -31,7 +32,7 @@ CommandResult tamzo_update_chunk(const fw::App& app, UpdateSlot& slot, std::stri
 CommandResult tamzo_update_install(const fw::App& app, UpdateSlot& slot,
                                    platform::ProcessStarter& processes) {
   return tamzo_update_install(app, slot, processes, [](const std::filesystem::path& file) {
-    return platform::verify_code_signature(file);
+    return platform::verify_code_signature(file, build_code_signature_policy());
   });
 }
 
