@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
 
@@ -39,7 +40,17 @@ class CredentialVault {
 // attributes "service" and "account", matched on those two alone, holding the secret as
 // text/plain, written into the default collection. Every call is blocking and opens the
 // service afresh; calls may come from any thread, several at once (the GLib main loop need
-// not run). Error texts never contain the secret; the caller wipes the secret it gets.
-CredentialVault& secret_service_vault();
+// not run). Error texts never contain the secret; the caller wipes the secret it gets. The
+// items it writes carry `item_label`, the name a keyring manager shows for them.
+class SecretServiceVault final : public CredentialVault {
+ public:
+  explicit SecretServiceVault(std::string item_label) : item_label_(std::move(item_label)) {}
+  base::Result<std::optional<std::string>> read(const VaultEntryId& entry) override;
+  base::Status write(const VaultEntryId& entry, std::string_view secret) override;
+  base::Status remove(const VaultEntryId& entry) override;
+
+ private:
+  std::string item_label_;
+};
 
 }  // namespace platform

@@ -29,7 +29,6 @@
 namespace platform {
 namespace {
 
-constexpr const char* kItemLabel = "Tamzo shared sign-in";
 constexpr const char* kContentType = "text/plain";
 
 struct SecretValueUnref {
@@ -199,89 +198,80 @@ base::Status delete_item(SecretItem* item) {
   return base::ok_status();
 }
 
-class SecretServiceVault final : public CredentialVault {
- public:
-  base::Result<std::optional<std::string>> read(const VaultEntryId& entry) override {
-    if (auto bad = check_entry_id(entry)) return *bad;
-    auto vault = open_vault();
-    if (!vault) return vault.failure();
-    auto items = find_items(vault->service.get(), entry);
-    if (!items) return items.failure();
-    SecretItem* item = pick_item(*items);
-    if (item == nullptr) return std::optional<std::string>();
-
-    GError* raw = nullptr;
-    const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
-    GErrorPtr error(raw);
-    if (!loaded) {
-      if (is_gone(error.get())) return std::optional<std::string>();
-      return service_error(error.get());
-    }
-    SecretValuePtr value(secret_item_get_secret(item));
-    if (!value) return base::Error{"secret service: the entry has no secret"};
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
-    std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-    value.reset();
-    if (!is_utf8(secret)) {
-      wipe(secret);
-      return base::Error{"secret service: the stored secret is not UTF-8 text"};
-    }
-    base::Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
-    wipe(secret);  // a short secret is copied, not moved
-    return answer;
-  }
-
-  base::Status write(const VaultEntryId& entry, std::string_view secret) override {
-    if (auto bad = check_entry_id(entry)) return *bad;
-    if (auto bad = check_secret(secret)) return *bad;
-    auto vault = open_vault();
-    if (!vault) return vault.failure();
-    if (!vault->default_collection)
-      return base::Error{"secret service: there is no default keyring"};
-    auto items = find_items(vault->service.get(), entry);
-    if (!items) return items.failure();
-
-    const HashTablePtr attributes = entry_attributes(entry);
-    const SecretValuePtr value(
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kContentType));
-    GError* raw = nullptr;
-    // REPLACE: gnome-keyring gives the new secret to an item of the collection whose
-    // attributes include these two, rather than adding one beside it.
-    const GObjectPtr<SecretItem> written(secret_item_create_sync(
-        vault->default_collection.get(), nullptr, attributes.get(), kItemLabel, value.get(),
-        SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
-    GErrorPtr error(raw);
-    if (!written) return service_error(error.get());
-
-    // Any other item matching the two attributes (with more attributes, or in another
-    // collection) would stand beside the new secret; the entry is one item.
-    const std::string written_path = object_path(written.get());
-    for (const auto& item : *items) {
-      if (written_path == object_path(item.get())) continue;
-      if (auto deleted = delete_item(item.get()); !deleted) return deleted;
-    }
-    return base::ok_status();
-  }
-
-  base::Status remove(const VaultEntryId& entry) override {
-    if (auto bad = check_entry_id(entry)) return *bad;
-    auto vault = open_vault();
-    if (!vault) return vault.failure();
-    auto items = find_items(vault->service.get(), entry);
-    if (!items) return items.failure();
-    for (const auto& item : *items) {
-      if (auto deleted = delete_item(item.get()); !deleted) return deleted;
-    }
-    return base::ok_status();
-  }
-};
-
 }  // namespace
 
-CredentialVault& secret_service_vault() {
-  static SecretServiceVault vault;
-  return vault;
+base::Result<std::optional<std::string>> SecretServiceVault::read(const VaultEntryId& entry) {
+  if (auto bad = check_entry_id(entry)) return *bad;
+  auto vault = open_vault();
+  if (!vault) return vault.failure();
+  auto items = find_items(vault->service.get(), entry);
+  if (!items) return items.failure();
+  SecretItem* item = pick_item(*items);
+  if (item == nullptr) return std::optional<std::string>();
+
+  GError* raw = nullptr;
+  const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
+  GErrorPtr error(raw);
+  if (!loaded) {
+    if (is_gone(error.get())) return std::optional<std::string>();
+    return service_error(error.get());
+  }
+  SecretValuePtr value(secret_item_get_secret(item));
+  if (!value) return base::Error{"secret service: the entry has no secret"};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value.get(), &length);
+  std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+  value.reset();
+  if (!is_utf8(secret)) {
+    wipe(secret);
+    return base::Error{"secret service: the stored secret is not UTF-8 text"};
+  }
+  base::Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
+  wipe(secret);  // a short secret is copied, not moved
+  return answer;
+}
+
+base::Status SecretServiceVault::write(const VaultEntryId& entry, std::string_view secret) {
+  if (auto bad = check_entry_id(entry)) return *bad;
+  if (auto bad = check_secret(secret)) return *bad;
+  auto vault = open_vault();
+  if (!vault) return vault.failure();
+  if (!vault->default_collection) return base::Error{"secret service: there is no default keyring"};
+  auto items = find_items(vault->service.get(), entry);
+  if (!items) return items.failure();
+
+  const HashTablePtr attributes = entry_attributes(entry);
+  const SecretValuePtr value(
+      secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kContentType));
+  GError* raw = nullptr;
+  // REPLACE: gnome-keyring gives the new secret to an item of the collection whose
+  // attributes include these two, rather than adding one beside it.
+  const GObjectPtr<SecretItem> written(secret_item_create_sync(
+      vault->default_collection.get(), nullptr, attributes.get(), item_label_.c_str(), value.get(),
+      SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
+  GErrorPtr error(raw);
+  if (!written) return service_error(error.get());
+
+  // Any other item matching the two attributes (with more attributes, or in another
+  // collection) would stand beside the new secret; the entry is one item.
+  const std::string written_path = object_path(written.get());
+  for (const auto& item : *items) {
+    if (written_path == object_path(item.get())) continue;
+    if (auto deleted = delete_item(item.get()); !deleted) return deleted;
+  }
+  return base::ok_status();
+}
+
+base::Status SecretServiceVault::remove(const VaultEntryId& entry) {
+  if (auto bad = check_entry_id(entry)) return *bad;
+  auto vault = open_vault();
+  if (!vault) return vault.failure();
+  auto items = find_items(vault->service.get(), entry);
+  if (!items) return items.failure();
+  for (const auto& item : *items) {
+    if (auto deleted = delete_item(item.get()); !deleted) return deleted;
+  }
+  return base::ok_status();
 }
 
 }  // namespace platform

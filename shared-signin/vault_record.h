@@ -16,6 +16,9 @@ namespace tamzo::signin {
 // bytes); every platform keeps to it so that all accept the same records.
 inline constexpr std::size_t kMaxRecordJsonUnits = 1280;
 
+// The label of the record's item in a keyring, the name a keyring manager shows.
+inline constexpr std::string_view kVaultItemLabel = "Tamzo shared sign-in";
+
 // The build's service name and "shared".
 platform::VaultEntryId vault_entry_ids();
 // The entry of the context: its service and account.

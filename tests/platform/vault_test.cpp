@@ -19,7 +19,12 @@ namespace {
 
 using platform::VaultEntryId;
 
-platform::CredentialVault& vault() { return platform::secret_service_vault(); }
+constexpr std::string_view kItemLabel = "Tamzo vault test";
+
+platform::CredentialVault& vault() {
+  static platform::SecretServiceVault test_vault{std::string(kItemLabel)};
+  return test_vault;
+}
 
 // Runs a helper program; its standard error is shown only where it explains a failure.
 platform::CapturedOutput run(std::vector<std::string> argv, bool show_errors = false) {
@@ -218,6 +223,17 @@ TEST_F(VaultTest, WriteReplacesTheSecretAndKeepsOneItem) {
     EXPECT_EQ(lookup(attributes_of(id)), secret);
     EXPECT_EQ(count_items(attributes_of(id)), 1);
   }
+}
+
+TEST_F(VaultTest, WrittenItemsCarryTheVaultsLabel) {
+  const VaultEntryId id = entry();
+  ASSERT_TRUE(vault().write(id, kRecord).ok());
+  std::vector<std::string> argv{"secret-tool", "search", "--all"};
+  const std::vector<std::string> attributes = attributes_of(id);
+  argv.insert(argv.end(), attributes.begin(), attributes.end());
+  const std::string listing = run(std::move(argv)).standard_output;
+  EXPECT_NE(listing.find("\nlabel = " + std::string(kItemLabel) + "\n"), std::string::npos)
+      << listing;
 }
 
 TEST_F(VaultTest, RemoveDeletesAndAMissingEntryIsNoError) {
