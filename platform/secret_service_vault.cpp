@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/secret_string.h"
 #include "platform/credential_vault.h"
 #include "platform/gobject_ptr.h"
-#include "platform/secret_memory.h"
 
 namespace platform {
 namespace {
@@ -223,11 +223,11 @@ base::Result<std::optional<std::string>> SecretServiceVault::read(const VaultEnt
   std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
   value.reset();
   if (!is_utf8(secret)) {
-    wipe(secret);
+    base::wipe(secret);
     return base::Error{"secret service: the stored secret is not UTF-8 text"};
   }
   base::Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
-  wipe(secret);  // a short secret is copied, not moved
+  base::wipe(secret);  // a short secret is copied, not moved
   return answer;
 }
 

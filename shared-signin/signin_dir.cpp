@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "platform/unique_fd.h"
-#include "shared-signin/unicode_text.h"
 
 namespace tamzo::signin {
 namespace {
@@ -62,7 +62,7 @@ std::uint32_t fnv1a_low32(std::string_view bytes) {
 
 std::string signin_dir_name(const std::optional<std::string>& home) {
   std::string_view bytes;
-  if (home.has_value() && is_utf8(*home)) bytes = *home;
+  if (home.has_value() && base::is_utf8(*home)) bytes = *home;
   char digits[9] = {};
   std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(fnv1a_low32(bytes)));
   return "tamzo-signin-" + std::string(digits, 8);

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/secret_string.h"
 #include "shared-signin/secret_json.h"
-#include "shared-signin/secret_string.h"
 #include "shared-signin/signin_error.h"
 
 namespace tamzo::signin {
@@ -55,7 +55,7 @@ std::string signin_address(const SigninHttpClient& client, std::string_view path
 struct HttpReply {
   long status = 0;
   bool body_complete = false;
-  SecretString body;
+  base::SecretString body;
 };
 
 enum class BodyReading { kRead, kDrop };

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shared-signin/secret_string.h"
-#include "shared-signin/unicode_text.h"
+#include "base/secret_string.h"
+#include "base/utf8.h"
 #include "tamzo/build_settings.h"
 
 namespace tamzo::signin {
@@ -18,7 +18,7 @@ platform::VaultEntryId vault_open_entry(const SharedSigninContext& context) {
 }
 
 std::optional<std::size_t> utf16_length(std::string_view text) {
-  if (!is_utf8(text)) return std::nullopt;
+  if (!base::is_utf8(text)) return std::nullopt;
   std::size_t units = 0;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -47,9 +47,9 @@ base::Result<std::optional<SharedRecord>> read_shared_record(const SharedSigninC
   if (!secret.value().has_value()) return std::optional<SharedRecord>();
   std::string& text = *secret.value();
   std::optional<SharedRecord> record;
-  const bool is_text = is_utf8(text);
+  const bool is_text = base::is_utf8(text);
   if (is_text) record = shared_record_from_json(text);
-  wipe_string(text);
+  base::wipe(text);
   if (!is_text) return base::Error{"the stored record is not valid text"};
   return record;
 }

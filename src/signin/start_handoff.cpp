@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/secret_string.h"
 #include "shared-signin/device_lock.h"
 #include "shared-signin/handoff_url.h"
-#include "shared-signin/secret_string.h"
 #include "shared-signin/shared_record.h"
 #include "shared-signin/signin_exchanges.h"
 #include "shared-signin/signout_stamp.h"
@@ -46,13 +46,13 @@ Handoff handoff_under_lock(const signin::SharedSigninContext& context,
     return std::string_view("no-vault");
   }
 
-  const base::Result<signin::SecretString, signin::SigninNetError> ticket =
+  const base::Result<base::SecretString, signin::SigninNetError> ticket =
       signin::request_sso_ticket(context.client, refreshed.value().token.view());
   if (!ticket.ok()) {
     if (ticket.error() == signin::SigninNetError::kRefused) return refused(context);
     return std::string_view("offline");
   }
-  const signin::SecretString address = signin::session_handoff_url(
+  const base::SecretString address = signin::session_handoff_url(
       context.client, ticket.value().view(), signin::normalize_next_path(start_address));
   return std::string(address.view());
 }

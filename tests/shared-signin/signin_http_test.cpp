@@ -80,7 +80,7 @@ TEST(SigninExchanges, TicketReplies) {
     CannedReply reply{c.status, c.body, {}};
     if (c.status == 302) reply.headers.emplace_back("Location", server.base_address() + "/x");
     server.reply("/api/sso/ticket", reply);
-    const base::Result<SecretString, SigninNetError> ticket =
+    const base::Result<base::SecretString, SigninNetError> ticket =
         request_sso_ticket(client, "access-1");
     const std::string got = ticket.ok() ? std::string(ticket.value().view())
                                         : std::string(signin_net_error_word(ticket.error()));
@@ -120,7 +120,8 @@ TEST(SigninExchanges, TokenThatIsNoHeaderValueSendsNothing) {
   server.reply("/api/sso/ticket", CannedReply{200, R"({"ticket":"0123456789abcdef"})", {}});
   const SigninHttpClient client = test_client(server);
   for (const std::string& token : tokens) {
-    const base::Result<SecretString, SigninNetError> ticket = request_sso_ticket(client, token);
+    const base::Result<base::SecretString, SigninNetError> ticket =
+        request_sso_ticket(client, token);
     ASSERT_FALSE(ticket.ok());
     EXPECT_EQ(ticket.error(), SigninNetError::kOffline) << testing::PrintToString(token);
   }
@@ -298,7 +299,7 @@ TEST(SigninExchanges, BodyBeyondTheLimitIsABadReply) {
   };
   for (const auto& c : cases) {
     server.reply("/api/sso/ticket", CannedReply{200, c.body, {}});
-    const base::Result<SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
+    const base::Result<base::SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
     EXPECT_EQ(ticket.ok() ? std::string(ticket.value().view()) : error_word(ticket.error()),
               c.expected)
         << c.body.size();
@@ -316,7 +317,7 @@ TEST(SigninExchanges, HugeAndDeepBodiesEndAsBadReplies) {
   };
   for (const std::string& body : bodies) {
     server.reply("/api/sso/ticket", CannedReply{200, body, {}});
-    const base::Result<SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
+    const base::Result<base::SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
     ASSERT_FALSE(ticket.ok());
     EXPECT_EQ(ticket.error(), SigninNetError::kBadReply) << body.size();
   }

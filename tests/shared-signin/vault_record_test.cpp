@@ -34,7 +34,7 @@ TEST(SharedRecordVault, WriteThenRead) {
   const SharedSigninContext context = context_with(vault);
   const std::optional<SharedRecord> record = shared_record_new("u", kToken);
   ASSERT_TRUE(record);
-  const SecretString json = shared_record_to_json(*record);
+  const base::SecretString json = shared_record_to_json(*record);
   ASSERT_TRUE(vault_write_record(context, json.view()).ok());
   const signin_test::FakeVault::Key key{std::string(tamzo::settings::kVaultService), "shared"};
   ASSERT_EQ(vault.entries.count(key), 1U);
