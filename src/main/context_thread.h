@@ -3,8 +3,8 @@
 
 #include <functional>
 
+#include "base/result.h"
 #include "context/application_context.h"
-#include "platform/result.h"
 
 namespace tamzo {
 
@@ -14,7 +14,7 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 // for it, running `meanwhile` (when given) on the calling thread in the mean time. A
 // builder that throws gives an error naming what it threw. The thread that cannot be
 // started aborts the program.
-platform::Result<ApplicationContext> build_context_on_thread(
+base::Result<ApplicationContext> build_context_on_thread(
     const std::function<ApplicationContext()>& builder,
     const std::function<void()>& meanwhile = {});
 

@@ -11,10 +11,10 @@
 
 namespace {
 
+using base::Error;
+using base::Result;
 using platform::CapturedOutput;
 using platform::Command;
-using platform::Error;
-using platform::Result;
 using tamzo::BootLanguageKeys;
 
 // Records every command and answers run_capture_stdout by the registry key (argv[2]);
@@ -35,7 +35,7 @@ class RecordingStarter final : public platform::ProcessStarter {
     commands.push_back(command);
     return Error{"not expected"};
   }
-  platform::Status start_detached(const Command& command) override {
+  base::Status start_detached(const Command& command) override {
     commands.push_back(command);
     return Error{"not expected"};
   }

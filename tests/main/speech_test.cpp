@@ -54,20 +54,20 @@ std::string speak(const std::vector<std::string>& arguments) {
 // stop_answer and detached starts with speak_answer.
 class RecordingStarter final : public platform::ProcessStarter {
  public:
-  platform::Result<int> which_answer = 0;
-  platform::Result<int> stop_answer = 0;
-  platform::Status speak_answer = platform::ok_status();
+  base::Result<int> which_answer = 0;
+  base::Result<int> stop_answer = 0;
+  base::Status speak_answer = base::ok_status();
   std::vector<std::string> calls;
 
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
+  base::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
     calls.push_back(describe("capture", command));
-    return platform::Error{"not used by the speech commands"};
+    return base::Error{"not used by the speech commands"};
   }
-  platform::Result<int> run_wait(const Command& command) override {
+  base::Result<int> run_wait(const Command& command) override {
     calls.push_back(describe("wait", command));
     return command.argv.at(0) == "which" ? which_answer : stop_answer;
   }
-  platform::Status start_detached(const Command& command) override {
+  base::Status start_detached(const Command& command) override {
     calls.push_back(describe("detached", command));
     return speak_answer;
   }
@@ -220,11 +220,11 @@ TEST(SpeechCommands, SpeakStopsThenStartsTheSpeakingProgram) {
 }
 
 TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
-  const platform::Error missing{"No such file or directory"};
+  const base::Error missing{"No such file or directory"};
   const struct {
     const char* name;
     std::string text;
-    platform::Result<int> which_answer;
+    base::Result<int> which_answer;
     const char* expected;
   } cases[] = {
       {"no backend", "hello", 1, "error: no tts backend"},
@@ -244,12 +244,12 @@ TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
 }
 
 TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
-  const platform::Error missing{"No such file or directory"};
-  const platform::Status started = platform::ok_status();
+  const base::Error missing{"No such file or directory"};
+  const base::Status started = base::ok_status();
   const struct {
     const char* name;
-    platform::Result<int> stop_answer;
-    platform::Status speak_answer;
+    base::Result<int> stop_answer;
+    base::Status speak_answer;
     const char* expected;
   } cases[] = {
       {"stop run exits with 1", 1, started, "null"},
@@ -267,11 +267,11 @@ TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
 }
 
 TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
-  const platform::Error missing{"No such file or directory"};
+  const base::Error missing{"No such file or directory"};
   const struct {
     const char* name;
-    platform::Result<int> which_answer;
-    platform::Result<int> stop_answer;
+    base::Result<int> which_answer;
+    base::Result<int> stop_answer;
     Args expected_calls;
   } cases[] = {
       {"backend found", 0, 0, {kWhich, kStop}},
@@ -296,15 +296,15 @@ class HangingStopStarter final : public platform::ProcessStarter {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
 
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
-    return platform::Error{"not used"};
+  base::Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
+    return base::Error{"not used"};
   }
-  platform::Result<int> run_wait(const Command&) override {
+  base::Result<int> run_wait(const Command&) override {
     ++runs;
     released.wait();
     return 0;
   }
-  platform::Status start_detached(const Command&) override { return platform::ok_status(); }
+  base::Status start_detached(const Command&) override { return base::ok_status(); }
 };
 
 TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
@@ -323,11 +323,11 @@ TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
 }
 
 TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
-  const platform::Error missing{"No such file or directory"};
+  const base::Error missing{"No such file or directory"};
   const struct {
     const char* name;
-    platform::Result<int> first;
-    platform::Result<int> later;
+    base::Result<int> first;
+    base::Result<int> later;
     bool expected;
   } cases[] = {
       {"found, then gone", 0, 1, true},

@@ -18,9 +18,9 @@
 
 namespace {
 
+using base::Error;
+using base::Result;
 using platform::Command;
-using platform::Error;
-using platform::Result;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -217,13 +217,13 @@ TEST(FurtherWindowScript, PanelGlobalThenPageScript) {
 class RecordingStarter final : public platform::ProcessStarter {
  public:
   std::vector<Command> started;
-  platform::Status answer = platform::ok_status();
+  base::Status answer = base::ok_status();
 
   Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
     return Error{"not expected"};
   }
   Result<int> run_wait(const Command&) override { return Error{"not expected"}; }
-  platform::Status start_detached(const Command& command) override {
+  base::Status start_detached(const Command& command) override {
     started.push_back(command);
     return answer;
   }

@@ -14,20 +14,20 @@ class RecordingStarter final : public platform::ProcessStarter {
   explicit RecordingStarter(platform::ProcessStarter* forward = &platform::system_process_starter())
       : forward_(forward) {}
 
-  platform::Result<platform::CapturedOutput> run_capture_stdout(
+  base::Result<platform::CapturedOutput> run_capture_stdout(
       const platform::Command& command) override {
     commands.push_back(command);
-    if (forward_ == nullptr) return platform::Error{"not started"};
+    if (forward_ == nullptr) return base::Error{"not started"};
     return forward_->run_capture_stdout(command);
   }
-  platform::Result<int> run_wait(const platform::Command& command) override {
+  base::Result<int> run_wait(const platform::Command& command) override {
     commands.push_back(command);
-    if (forward_ == nullptr) return platform::Error{"not started"};
+    if (forward_ == nullptr) return base::Error{"not started"};
     return forward_->run_wait(command);
   }
-  platform::Status start_detached(const platform::Command& command) override {
+  base::Status start_detached(const platform::Command& command) override {
     commands.push_back(command);
-    if (forward_ == nullptr) return platform::Error{"not started"};
+    if (forward_ == nullptr) return base::Error{"not started"};
     return forward_->start_detached(command);
   }
 

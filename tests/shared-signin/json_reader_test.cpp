@@ -50,7 +50,7 @@ TEST(JsonReader, ValidTexts) {
     const std::optional<SecretJson> value = parse_json(c.text);
     ASSERT_TRUE(value.has_value()) << testing::PrintToString(c.text.substr(0, 60));
     if (c.value.empty()) continue;
-    const WipedString written = value->dump();
+    const base::WipedString written = value->dump();
     EXPECT_EQ(std::string(written.begin(), written.end()), c.value) << c.text;
   }
 }

@@ -94,7 +94,7 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryItIsPrivate) {
   signin_test::TempDir temp;
   const SigninDir dir{temp.path() / "tamzo-signin-1", true};
   const mode_t old_mask = ::umask(0);
-  const platform::Status made = prepare_signin_dir(dir);
+  const base::Status made = prepare_signin_dir(dir);
   ::umask(old_mask);
   ASSERT_TRUE(made.ok()) << made.error();
   struct stat status {};
@@ -155,7 +155,7 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
   }
   for (const Case& c : cases) {
     const SigninDir dir{c.path, true};
-    const platform::Status made = prepare_signin_dir(dir);
+    const base::Status made = prepare_signin_dir(dir);
     ASSERT_FALSE(made.ok()) << c.what;
     EXPECT_FALSE(made.error().empty()) << c.what;
     EXPECT_FALSE(signin_dir_is_trusted(dir)) << c.what;

@@ -47,17 +47,17 @@ class CodesignMaterial : public ::testing::Environment {
 // arguments named an existing file when it started.
 class RecordingStarter final : public platform::ProcessStarter {
  public:
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
+  base::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
     return platform::system_process_starter().run_capture_stdout(command);
   }
-  platform::Result<int> run_wait(const Command& command) override {
+  base::Result<int> run_wait(const Command& command) override {
     waited.push_back(command);
     for (const std::string& argument : command.argv) {
       if (fs::is_regular_file(argument)) files_at_start.push_back(argument);
     }
     return platform::system_process_starter().run_wait(command);
   }
-  platform::Status start_detached(const Command& command) override {
+  base::Status start_detached(const Command& command) override {
     detached.push_back(command);
     return platform::system_process_starter().start_detached(command);
   }

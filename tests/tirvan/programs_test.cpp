@@ -106,15 +106,15 @@ class RecordingStarter final : public platform::ProcessStarter {
  public:
   std::vector<std::string> calls;
 
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
+  base::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
     calls.push_back(describe("capture", command));
     return platform::system_process_starter().run_capture_stdout(command);
   }
-  platform::Result<int> run_wait(const Command& command) override {
+  base::Result<int> run_wait(const Command& command) override {
     calls.push_back(describe("wait", command));
     return platform::system_process_starter().run_wait(command);
   }
-  platform::Status start_detached(const Command& command) override {
+  base::Status start_detached(const Command& command) override {
     calls.push_back(describe("detached", command));
     return platform::system_process_starter().start_detached(command);
   }

@@ -29,16 +29,14 @@ class RecordingStarter final : public platform::ProcessStarter {
   std::vector<platform::Command> started;
   std::optional<std::string> failure;
 
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const platform::Command&) override {
-    return platform::Error{"not used"};
+  base::Result<platform::CapturedOutput> run_capture_stdout(const platform::Command&) override {
+    return base::Error{"not used"};
   }
-  platform::Result<int> run_wait(const platform::Command&) override {
-    return platform::Error{"not used"};
-  }
-  platform::Status start_detached(const platform::Command& command) override {
+  base::Result<int> run_wait(const platform::Command&) override { return base::Error{"not used"}; }
+  base::Status start_detached(const platform::Command& command) override {
     started.push_back(command);
-    if (failure) return platform::Error{*failure};
-    return platform::ok_status();
+    if (failure) return base::Error{*failure};
+    return base::ok_status();
   }
 };
 
@@ -50,12 +48,12 @@ struct RecordingCheck {
   std::function<void()> meanwhile;  // runs during the check, as a page could
 
   tamzo::SignatureCheck check() {
-    return [this](const std::filesystem::path& file) -> platform::Status {
+    return [this](const std::filesystem::path& file) -> base::Status {
       checked.push_back(file);
       if (meanwhile) meanwhile();
       contents.push_back(read_file(file));
-      if (refusal) return platform::Error{*refusal};
-      return platform::ok_status();
+      if (refusal) return base::Error{*refusal};
+      return base::ok_status();
     };
   }
 };
@@ -75,7 +73,7 @@ class UpdateInstallTest : public tamzo_test::DownloadTest {
     auto count = tamzo::append_chunk(slot, data);
     EXPECT_TRUE(count.ok()) << count.error();
   }
-  platform::Result<std::filesystem::path> install() {
+  base::Result<std::filesystem::path> install() {
     return tamzo::start_update_installer(slot, starter, verifier.check());
   }
   // The private subfolders that sealing made in the update folder.
