@@ -1,5 +1,4 @@
 #include "src/main/speech_commands.h"
-#include "tests/support/describe_command.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,8 @@
 #include <vector>
 
 #include "platform/program_path.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -29,10 +29,6 @@ std::string repeat(std::string_view piece, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += piece;
   return text;
-}
-
-std::string describe(std::string_view how, const Command& command) {
-  return tamzo_test::describe_command(how, command);
 }
 
 std::string describe(const CommandResult& result) {
@@ -48,28 +44,23 @@ std::string speak(const std::vector<std::string>& arguments) {
   return line + " in=inherit out=null err=null";
 }
 
-// Records every start and answers `which` with which_answer, other waited runs with
-// stop_answer and detached starts with speak_answer.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  platform::Result<int> which_answer = 0;
-  platform::Result<int> stop_answer = 0;
-  platform::Status speak_answer = platform::ok_status();
-  std::vector<std::string> calls;
-
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
-    calls.push_back(describe("capture", command));
-    return platform::Error{"not used by the speech commands"};
-  }
-  platform::Result<int> run_wait(const Command& command) override {
-    calls.push_back(describe("wait", command));
-    return command.argv.at(0) == "which" ? which_answer : stop_answer;
-  }
-  platform::Status start_detached(const Command& command) override {
-    calls.push_back(describe("detached", command));
-    return speak_answer;
-  }
+// What the speech commands' child programs answer: `which`, the other waited run (the stop)
+// and the detached start (the speaking program).
+struct Answers {
+  platform::Result<int> which = 0;
+  platform::Result<int> stop = 0;
+  platform::Status speak = platform::ok_status();
 };
+
+// Starts nothing and answers from `answers`, which a test may change between commands.
+tamzo_test::RecordingStarter answering(const Answers& answers) {
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_wait = [&answers](const Command& command) {
+    return command.argv.at(0) == "which" ? answers.which : answers.stop;
+  };
+  starter.on_detached = [&answers](const Command&) { return answers.speak; };
+  return starter;
+}
 
 TEST(SpeechPieces, RateArgument) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -211,9 +202,10 @@ TEST(SpeechCommands, SpeakStopsThenStartsTheSpeakingProgram) {
       {repeat("w", 400) + "   ", std::nullopt, 1.0f, {"-r", "0", "--", repeat("w", 400)}},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
+    const Answers answers;
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_speak(starter, c.text, c.lang, c.rate)), "null") << c.text;
-    EXPECT_EQ(starter.calls, (Args{kWhich, kStop, speak(c.expected)})) << c.text;
+    EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak(c.expected)})) << c.text;
   }
 }
 
@@ -234,10 +226,10 @@ TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
       {"400 blanks then words", repeat(" ", 400) + "words", 0, "null"},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
-    starter.which_answer = c.which_answer;
+    const Answers answers{.which = c.which_answer};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_speak(starter, c.text, "en", 1.0f)), c.expected) << c.name;
-    EXPECT_EQ(starter.calls, Args{kWhich}) << c.name;
+    EXPECT_EQ(starter.lines(), Args{kWhich}) << c.name;
   }
 }
 
@@ -256,11 +248,10 @@ TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
       {"speaking program cannot start", 0, missing, "error: No such file or directory"},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
-    starter.stop_answer = c.stop_answer;
-    starter.speak_answer = c.speak_answer;
+    const Answers answers{.stop = c.stop_answer, .speak = c.speak_answer};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_speak(starter, "hi", std::nullopt, 1.0f)), c.expected) << c.name;
-    EXPECT_EQ(starter.calls, (Args{kWhich, kStop, speak({"-r", "0", "--", "hi"})})) << c.name;
+    EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak({"-r", "0", "--", "hi"})})) << c.name;
   }
 }
 
@@ -279,11 +270,10 @@ TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
       {"which cannot start", missing, 0, {kWhich}},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
-    starter.which_answer = c.which_answer;
-    starter.stop_answer = c.stop_answer;
+    const Answers answers{.which = c.which_answer, .stop = c.stop_answer};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_stop(starter)), "null") << c.name;
-    EXPECT_EQ(starter.calls, c.expected_calls) << c.name;
+    EXPECT_EQ(starter.lines(), c.expected_calls) << c.name;
   }
 }
 
@@ -302,24 +292,25 @@ TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
   };
   for (const auto& c : cases) {
     tamzo::SpeechProbe probe;
-    RecordingStarter starter;
-    starter.which_answer = c.first;
+    Answers answers{.which = c.first};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(tamzo::probe_speech(probe, starter), c.expected) << c.name;
-    starter.which_answer = c.later;
+    answers.which = c.later;
     EXPECT_EQ(tamzo::probe_speech(probe, starter), c.expected) << c.name;
     EXPECT_EQ(tamzo::probe_speech(probe, starter), c.expected) << c.name;
-    EXPECT_EQ(starter.calls, Args{kWhich}) << c.name;
+    EXPECT_EQ(starter.lines(), Args{kWhich}) << c.name;
     EXPECT_TRUE(probe.probed) << c.name;
   }
 }
 
 // The one test of the process-wide cache (CTest runs each test in a process of its own).
 TEST(SpeechCommands, AvailableCachesForTheProcess) {
-  RecordingStarter starter;
+  Answers answers;
+  tamzo_test::RecordingStarter starter = answering(answers);
   EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
-  starter.which_answer = 1;
+  answers.which = 1;
   EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
-  EXPECT_EQ(starter.calls, Args{kWhich});
+  EXPECT_EQ(starter.lines(), Args{kWhich});
   // tts_speak finds its backend afresh.
   EXPECT_EQ(describe(tamzo::tts_speak(starter, "hi", std::nullopt, 1.0f)), "error: no tts backend");
 }

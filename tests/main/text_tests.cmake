@@ -2,7 +2,7 @@
 tamzo_unit_test(test_main_text
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/boot_language_test.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/quoted_literal_test.cpp"
-  LIBS tamzo_shell_text)
+  LIBS tamzo_shell_text tamzo_test_support)
 
 # Every generated literal is evaluated in node.
 add_executable(quoted_literal_cases "${CMAKE_CURRENT_LIST_DIR}/quoted_literal_cases.cpp")

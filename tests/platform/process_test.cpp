@@ -17,7 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using tamzo_test::wait_for_file;
 class ProcessTest : public ::testing::Test {
  protected:
   tamzo_test::ScratchDir dir;
-  tamzo_test::PathPrefix on_path{dir.path()};
+  tamzo_test::ScopedEnv on_path = tamzo_test::path_first(dir.path());
 };
 
 std::size_t open_descriptor_count() {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "src/remote/remote_build.h"
 #include "src/remote/remote_commands.h"
-#include "tests/remote/recording_starter.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/recording_starter.h"
 
 namespace tamzo::remote {
 namespace {
@@ -57,7 +57,7 @@ TEST(ThisShell, EveryCommandAnswersNotTheRemoteDesktopApp) {
     const CommandResult result = c.run(starter);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error(), "not the remote-desktop app") << c.name;
-    EXPECT_TRUE(starter.commands.empty()) << c.name;
+    EXPECT_TRUE(starter.starts.empty()) << c.name;
   }
 }
 

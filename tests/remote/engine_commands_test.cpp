@@ -9,8 +9,8 @@
 
 #include "src/remote/engine_text.h"
 #include "tests/remote/powershell_reader.h"
-#include "tests/remote/recording_starter.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/recording_starter.h"
 
 namespace tamzo::remote {
 namespace {
@@ -55,8 +55,8 @@ TEST(PowershellRun, ArgumentsFlagAndHandlesWhateverTheExitCode) {
       const std::string label = std::string(command.name) + " exit " + std::to_string(exit_code);
       ASSERT_TRUE(result.ok()) << label << ": " << result.error();
       EXPECT_EQ(result.value(), nullptr) << label;
-      ASSERT_EQ(starter.commands.size(), 1u) << label;
-      const platform::Command& run = starter.commands[0];
+      ASSERT_EQ(starter.starts.size(), 1u) << label;
+      const platform::Command& run = starter.starts[0].command;
       EXPECT_TRUE(run.no_window) << label;
       EXPECT_EQ(run.stdin_mode, platform::Stdio::kInherit) << label;
       EXPECT_EQ(run.stdout_mode, platform::Stdio::kInherit) << label;
@@ -177,9 +177,9 @@ TEST(EngineRun, OutputAnswersAndArguments) {
       EXPECT_EQ(tamzo_test::split_nul(tamzo_test::read_file(arguments_file)),
                 (std::vector<std::string>{engine.string(), expected_switch}))
           << label;
-      ASSERT_EQ(starter.commands.size(), 1u) << label;
-      EXPECT_TRUE(starter.commands[0].no_window) << label;
-      EXPECT_EQ(starter.commands[0].stdin_mode, platform::Stdio::kNull) << label;
+      ASSERT_EQ(starter.starts.size(), 1u) << label;
+      EXPECT_TRUE(starter.starts[0].command.no_window) << label;
+      EXPECT_EQ(starter.starts[0].command.stdin_mode, platform::Stdio::kNull) << label;
       EXPECT_EQ(scratch.powershell_arguments(), std::nullopt) << label;
     }
   }
@@ -218,7 +218,7 @@ TEST(NoEngine, EngineNotInstalledOrNotInstalledStatus) {
     const CommandResult result = command.run(setting, starter);
     ASSERT_FALSE(result.ok()) << command.name;
     EXPECT_EQ(result.error(), "engine not installed") << command.name;
-    EXPECT_TRUE(starter.commands.empty()) << command.name;
+    EXPECT_TRUE(starter.starts.empty()) << command.name;
   }
   RecordingStarter starter(nullptr);
   const CommandResult new_password = rd_new_password(setting, starter);
@@ -227,7 +227,7 @@ TEST(NoEngine, EngineNotInstalledOrNotInstalledStatus) {
   const CommandResult info = rd_info(setting, starter);
   ASSERT_TRUE(info.ok()) << info.error();
   EXPECT_EQ(info.value().dump(), R"({"installed":false})");
-  EXPECT_TRUE(starter.commands.empty());
+  EXPECT_TRUE(starter.starts.empty());
 }
 
 TEST(EnginePlacesOfThisProcess, FindsAnEngineOnlyUnderProgramW6432) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::remote {
 namespace {

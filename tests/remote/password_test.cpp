@@ -6,8 +6,8 @@
 
 #include "src/remote/engine_commands.h"
 #include "tests/remote/powershell_reader.h"
-#include "tests/remote/recording_starter.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/recording_starter.h"
 
 namespace tamzo::remote {
 namespace {
@@ -57,7 +57,7 @@ TEST(SetPassword, RulesAndTheArgumentTheEngineReceives) {
     if (!c.accepted) {
       ASSERT_FALSE(result.ok()) << c.name;
       EXPECT_EQ(result.error(), "bad password") << c.name;
-      EXPECT_TRUE(starter.commands.empty()) << c.name;
+      EXPECT_TRUE(starter.starts.empty()) << c.name;
       continue;
     }
     ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
@@ -97,7 +97,7 @@ TEST(SetPassword, ChecksComeInOrder) {
     const CommandResult result = rd_set_password(setting, c.password, starter);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error(), c.expected) << c.name;
-    EXPECT_TRUE(starter.commands.empty()) << c.name;
+    EXPECT_TRUE(starter.starts.empty()) << c.name;
   }
 }
 

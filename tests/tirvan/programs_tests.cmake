@@ -2,8 +2,4 @@
 # the stand-in powershell and explorer.exe.
 tamzo_unit_test(test_tirvan_programs
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/programs_test.cpp"
-  LIBS tamzo_tirvan_programs)
-get_filename_component(tamzo_programs_stand_ins "${CMAKE_CURRENT_LIST_DIR}/../../tools/stand-ins"
-                       ABSOLUTE)
-target_compile_definitions(test_tirvan_programs
-  PRIVATE TAMZO_STAND_INS_DIR="${tamzo_programs_stand_ins}")
+  LIBS tamzo_tirvan_programs tamzo_test_support)
