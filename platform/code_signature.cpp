@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/code_signature_table.h"
 #include "platform/process.h"
 #include "platform/program_path.h"
 #include "platform/unique_fd.h"
@@ -198,6 +199,7 @@ Status verify_code_signature(const std::filesystem::path& file, const CodeSignat
 
   const std::vector<std::string_view> lines = lines_of(report->standard_output);
   if (report->exit_code != 0) return refuse(failure_reason(lines));
+  if (!certificate_table_holds_only_its_signature(fd.get())) return refuse("bad signature");
   const auto subject = signer_subject(lines);
   if (!subject || !subject_names_publisher(*subject, policy.publisher)) {
     return refuse("other publisher");

@@ -31,7 +31,8 @@ CodeSignaturePolicy build_code_signature_policy();
 //   "signature check failed: cannot open file"
 //   "signature check failed: cannot run osslsigncode"
 //   "signature check failed: no signature"               none, or not a PE or MSI file at all
-//   "signature check failed: bad signature"              content or signed data altered
+//   "signature check failed: bad signature"              content or signed data altered, or
+//                                                        bytes added to the certificate table
 //   "signature check failed: untrusted chain"            no chain to an anchor, or the
 //                                                        certificate is not fit for code signing
 //   "signature check failed: other publisher"            valid, but signed by someone else

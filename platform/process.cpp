@@ -295,9 +295,16 @@ class SystemProcessStarter final : public ProcessStarter {
     plan.place(STDIN_FILENO, command.stdin_mode.value_or(Stdio::kNull));
     plan.place(STDOUT_FILENO, command.stdout_mode.value_or(Stdio::kNull));
     plan.place(STDERR_FILENO, command.stderr_mode.value_or(Stdio::kNull));
+    if (command.time_limit) plan.own_process_group();
+    const Clock::time_point deadline =
+        command.time_limit ? Clock::now() + *command.time_limit : Clock::time_point::max();
     auto pid = plan.spawn(prepared.value());
     if (!pid) return Error{pid.error()};
-    return wait_for(pid.value());
+    if (!command.time_limit) return wait_for(pid.value());
+    auto exit_code = wait_until(pid.value(), deadline);
+    if (exit_code) return *exit_code;
+    kill_group(pid.value());
+    return Error{"time limit reached"};
   }
 
   Status start_detached(const Command& command) override {

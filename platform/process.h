@@ -23,9 +23,10 @@ struct Command {
   std::optional<Stdio> stdin_mode = std::nullopt;
   std::optional<Stdio> stdout_mode = std::nullopt;
   std::optional<Stdio> stderr_mode = std::nullopt;
-  // Limits of run_capture_stdout, none when unset. With either set the child leads a process
-  // group of its own; a run that lasts longer than time_limit or prints more than
-  // output_limit bytes has that whole group killed and answers an error.
+  // Limits of run_capture_stdout (both) and run_wait (time_limit), none when unset. With
+  // either set the child leads a process group of its own; a run that lasts longer than
+  // time_limit or prints more than output_limit bytes has that whole group killed and
+  // answers an error ("time limit reached", "output limit reached").
   std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
   std::optional<std::size_t> output_limit = std::nullopt;
 };

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <system_error>
+#include <thread>
 
 namespace tamzo {
 namespace {
@@ -17,6 +20,13 @@ constexpr const char* kBackend = "spd-say";
 SpeechProbe& process_probe() {
   static SpeechProbe probe;
   return probe;
+}
+
+// The stop run that may still be going, for the life of the process. Only the event-loop
+// thread touches it.
+SpeechStopRun& process_stop_run() {
+  static SpeechStopRun run;
+  return run;
 }
 
 // Decodes the character at `position` and moves past it; a negative value for an ill-formed
@@ -50,6 +60,7 @@ std::optional<std::string> tts_backend(platform::ProcessStarter& processes) {
 
 platform::Command which_command() {
   platform::Command command{{"which", kBackend}};
+  command.time_limit = kProbeTimeLimit;
   command.stdin_mode = platform::Stdio::kInherit;
   command.stdout_mode = platform::Stdio::kNull;
   command.stderr_mode = platform::Stdio::kNull;
@@ -58,6 +69,7 @@ platform::Command which_command() {
 
 platform::Command stop_command() {
   platform::Command command{{kBackend, "-C"}};
+  command.time_limit = kStopTimeLimit;
   command.stdin_mode = platform::Stdio::kInherit;
   command.stdout_mode = platform::Stdio::kInherit;
   command.stderr_mode = platform::Stdio::kInherit;
@@ -79,6 +91,23 @@ platform::Command speak_command(std::string_view text, const std::optional<std::
   command.stdout_mode = platform::Stdio::kNull;
   command.stderr_mode = platform::Stdio::kNull;
   return command;
+}
+
+void silence_speech(platform::ProcessStarter& processes, SpeechStopRun& run,
+                    std::chrono::milliseconds wait) {
+  if (run.finished.valid() &&
+      run.finished.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return;
+  }
+  std::packaged_task<void()> stop([&processes] { (void)processes.run_wait(stop_command()); });
+  run.finished = stop.get_future().share();
+  try {
+    std::thread(std::move(stop)).detach();
+  } catch (const std::system_error&) {
+    // The task is gone with its thread, which leaves the future ready: no run, as after a
+    // start failure.
+  }
+  (void)run.finished.wait_for(wait);
 }
 
 std::string speech_rate_argument(float rate) {
@@ -121,7 +150,7 @@ CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view te
   const std::string_view spoken = cut_to_characters(text, kMaxSpokenCharacters);
   if (is_blank(spoken)) return null_result();
   // Whatever is still speaking is silenced first; that run's failure does not matter.
-  (void)processes.run_wait(stop_command());
+  silence_speech(processes, process_stop_run());
   if (auto started = processes.start_detached(speak_command(spoken, lang, rate)); !started) {
     return platform::Error{started.error()};
   }
@@ -129,7 +158,7 @@ CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view te
 }
 
 CommandResult tts_stop(platform::ProcessStarter& processes) {
-  if (tts_backend(processes)) (void)processes.run_wait(stop_command());
+  if (tts_backend(processes)) silence_speech(processes, process_stop_run());
   return null_result();
 }
 

@@ -1,7 +1,9 @@
 // Speech through the speech-dispatcher client `spd-say`, when it is on the search path.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,8 @@
 
 namespace tamzo {
 
-// All three run inline on the event-loop thread and wait there for their child programs.
+// All three run inline on the event-loop thread and wait there for their child programs, each
+// wait bounded (see the limits below).
 CommandResult tts_available(platform::ProcessStarter& processes);
 CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
                         const std::optional<std::string>& lang, float rate);
@@ -21,6 +24,13 @@ CommandResult tts_stop(platform::ProcessStarter& processes);
 // ---- the pieces of the commands, public for tests ----
 
 inline constexpr std::size_t kMaxSpokenCharacters = 400;
+
+// A `which` run past its limit is ended with its process group and counts as no backend; a
+// stop run likewise, and its failure is ignored. The event-loop thread waits kStopWait at
+// most for a stop run, which may go on to its own limit.
+inline constexpr std::chrono::milliseconds kProbeTimeLimit{1000};
+inline constexpr std::chrono::milliseconds kStopTimeLimit{2000};
+inline constexpr std::chrono::milliseconds kStopWait{1000};
 
 // The answer of tts_available: probed once, then kept. The process holds one of these in
 // speech_commands.cpp; tests make their own.
@@ -38,6 +48,18 @@ platform::Command which_command();
 platform::Command stop_command();
 platform::Command speak_command(std::string_view text, const std::optional<std::string>& lang,
                                 float rate);
+
+// The stop run that may outlast the wait for it. The process holds one of these in
+// speech_commands.cpp; tests make their own.
+struct SpeechStopRun {
+  std::shared_future<void> finished;  // none before the first run
+};
+
+// Silences what is speaking: runs stop_command() on a thread of its own and waits `wait` at
+// most for it. While an earlier run still goes, nothing is started and nothing is waited
+// for, so that a hung speech program costs the caller one wait, not one per call.
+void silence_speech(platform::ProcessStarter& processes, SpeechStopRun& run,
+                    std::chrono::milliseconds wait = kStopWait);
 
 // The value of spd-say's -r: `rate` held within 0.1 and 2.0, as (rate - 1) * 100 rounded
 // half away from zero, in single precision ("-90" to "100"). NaN counts as 1.0 ("0").

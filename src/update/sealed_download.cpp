@@ -52,7 +52,9 @@ platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptio
   const std::filesystem::path folder = sealed.original.parent_path();
   const std::string name = sealed.original.filename().string();
   auto download_dir = open_private_folder(folder);
-  if (!download_dir) return platform::Error{download_dir.error()};
+  // A folder removed, replaced by a link or taken over since the download began holds no
+  // file of ours.
+  if (!download_dir) return platform::Error{std::string(options.unreadable)};
   sealed.download_dir = std::move(download_dir->fd);
   const int parent = sealed.download_dir.get();
 

@@ -38,8 +38,9 @@ struct SealOptions {
   std::string_view unreadable = "incomplete download";
 };
 
-// Under the slot's lock: "state poisoned", "no download in progress", `unreadable`, or the
-// system's error text when the download folder is refused or the subfolder cannot be made.
+// Under the slot's lock: "state poisoned", "no download in progress", `unreadable` (also
+// when the download folder is gone or refused), or the system's error text when the sealed
+// subfolder cannot be made.
 platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& options = {});
 
 // Succeeds while the sealed path still names the opened file.

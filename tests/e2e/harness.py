@@ -254,6 +254,35 @@ def _group_alive(pgid: int) -> bool:
     return True
 
 
+def _processes_with_env(name: str, value: str) -> list[int]:
+    """The processes of this user (but this one) whose environment sets `name` to `value`."""
+    wanted = f"{name}={value}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def _end_detached(runtime_dir: Optional[str], timeout: float = 5.0) -> None:
+    """Ends what a run left behind in sessions of their own (a detached speaking spd-say,
+    the speech dispatcher it started): they carry the run's private XDG_RUNTIME_DIR."""
+    if not runtime_dir:
+        return
+    for pid in _processes_with_env("XDG_RUNTIME_DIR", runtime_dir):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+    _wait_until(lambda: not _processes_with_env("XDG_RUNTIME_DIR", runtime_dir), timeout)
+
+
 def _kill_group(popen: subprocess.Popen, timeout: float) -> Optional[int]:
     """Ends the process group of `popen` (the engine's helper processes included):
     SIGTERM, then SIGKILL for whatever is left after `timeout` seconds."""
@@ -339,7 +368,9 @@ class Program:
         return calls
 
     def stop(self, timeout: float = 5.0) -> Optional[int]:
-        return _kill_group(self.popen, timeout)
+        code = _kill_group(self.popen, timeout)
+        _end_detached(self.env.get("XDG_RUNTIME_DIR"))
+        return code
 
     def describe(self) -> str:
         status = "running" if self.alive() else f"exited with {self.popen.returncode}"

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -35,8 +37,8 @@ std::string describe(const CommandResult& result) {
   return result ? result->dump() : "error: " + result.error();
 }
 
-const std::string kWhich = "wait [which] [spd-say] in=inherit out=null err=null";
-const std::string kStop = "wait [spd-say] [-C] in=inherit out=inherit err=inherit";
+const std::string kWhich = "wait [which] [spd-say] in=inherit out=null err=null time=1000ms";
+const std::string kStop = "wait [spd-say] [-C] in=inherit out=inherit err=inherit time=2000ms";
 
 std::string speak(const std::vector<std::string>& arguments) {
   std::string line = "detached [spd-say]";
@@ -275,6 +277,39 @@ TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
     EXPECT_EQ(describe(tamzo::tts_stop(starter)), "null") << c.name;
     EXPECT_EQ(starter.lines(), c.expected_calls) << c.name;
   }
+}
+
+// A stop run that does not end until the test lets it.
+class HangingStopStarter final : public platform::ProcessStarter {
+ public:
+  std::atomic<int> runs{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+
+  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
+    return platform::Error{"not used"};
+  }
+  platform::Result<int> run_wait(const Command&) override {
+    ++runs;
+    released.wait();
+    return 0;
+  }
+  platform::Status start_detached(const Command&) override { return platform::ok_status(); }
+};
+
+TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
+  HangingStopStarter starter;
+  tamzo::SpeechStopRun run;
+  const auto wait = std::chrono::milliseconds(20);
+  tamzo::silence_speech(starter, run, wait);
+  EXPECT_EQ(starter.runs, 1);
+  for (int call = 0; call < 20; ++call) tamzo::silence_speech(starter, run, std::chrono::hours(1));
+  EXPECT_EQ(starter.runs, 1);
+
+  starter.release.set_value();
+  run.finished.wait();
+  tamzo::silence_speech(starter, run, std::chrono::hours(1));
+  EXPECT_EQ(starter.runs, 2);
 }
 
 TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,10 +42,40 @@ std::size_t signing_time_digit(const std::string& bytes) {
   return utc_time + 2 + 11;  // YYMMDDHHMMSS, then 'Z'
 }
 
+std::uint32_t read_u32(const std::string& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i > 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(offset + i - 1));
+  }
+  return value;
+}
+
+void write_u32(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<char>(value >> (8 * i));
+}
+
+// A signed PE file with `extra` bytes appended to its certificate table (the last thing in
+// the file), the sizes of the table and of its entry raised to match: osslsigncode still
+// accepts it.
+std::string grow_certificate_table(std::string bytes, std::uint32_t extra) {
+  const std::size_t optional_header = read_u32(bytes, 0x3C) + 24;
+  const bool pe32 = static_cast<unsigned char>(bytes.at(optional_header)) == 0x0B &&
+                    bytes.at(optional_header + 1) == 0x01;
+  const std::size_t security = optional_header + (pe32 ? 96 : 112) + 4 * 8;
+  const std::uint32_t table = read_u32(bytes, security);
+  const std::uint32_t size = read_u32(bytes, security + 4);
+  EXPECT_EQ(table + size, bytes.size()) << "the table is not at the end";
+  bytes.append(extra, 'Z');
+  write_u32(bytes, security + 4, size + extra);
+  write_u32(bytes, table, read_u32(bytes, table) + extra);
+  return bytes;
+}
+
 enum class Make {
   kCopy,             // a copy of `source`
   kFlipCode,         // a copy with one byte of the program's code changed
   kFlipSigningTime,  // a copy with the signed signing time changed
+  kGrowEntry,        // a copy with 16 bytes added inside its certificate table's entry
   kText,             // not a PE file at all
   kEmpty,
   kSymlink,    // a symbolic link to a copy of `source`
@@ -86,6 +117,13 @@ constexpr FileCase kFileCases[] = {
      .refusal = "signature check failed: bad signature"},
     {.what = "signed attributes changed after signing",
      .make = Make::kFlipSigningTime,
+     .refusal = "signature check failed: bad signature"},
+    {.what = "bytes added to the certificate table and its entry",
+     .make = Make::kGrowEntry,
+     .refusal = "signature check failed: bad signature"},
+    {.what = "bytes added to the certificate table and its entry, as an .msi name",
+     .name = "setup.msi",
+     .make = Make::kGrowEntry,
      .refusal = "signature check failed: bad signature"},
     {.what = "signed by another publisher",
      .source = "signed/other.exe",
@@ -146,6 +184,8 @@ fs::path make_file(const tamzo_test::ScratchDir& dir, const FileCase& c) {
       return dir.write(c.name, flip(source, 0x200));
     case Make::kFlipSigningTime:
       return dir.write(c.name, flip(source, signing_time_digit(source)));
+    case Make::kGrowEntry:
+      return dir.write(c.name, grow_certificate_table(source, 16));
     case Make::kText:
       return dir.write(c.name, "not a program\n");
     case Make::kEmpty:

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -109,6 +111,48 @@ TEST_F(ProcessTest, ExitCodes) {
     auto waited = system_process_starter().run_wait({{"status"}});
     ASSERT_TRUE(waited.ok()) << c.body << ": " << waited.error();
     EXPECT_EQ(waited.value(), c.expected) << c.body;
+  }
+}
+
+// True once process `pid` has ended (gone, or a zombie not yet reaped); a bounded wait.
+bool process_ended(int pid) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST_F(ProcessTest, WaitingPastTheTimeLimitEndsTheWholeGroup) {
+  dir.write_program("quick", "exit 7");
+  Command quick{{"quick"}};
+  quick.time_limit = std::chrono::seconds(10);
+  auto done = system_process_starter().run_wait(quick);
+  ASSERT_TRUE(done.ok()) << done.error();
+  EXPECT_EQ(done.value(), 7);
+
+  const std::filesystem::path pids = dir.path() / "pids";
+  dir.write_program("hang", "echo $$ >>'" + pids.string() + "'\nsleep 600 &\necho $! >>'" +
+                                pids.string() + "'\nwait");
+  Command hang{{"hang"}};
+  hang.time_limit = std::chrono::milliseconds(300);
+  auto waited = system_process_starter().run_wait(hang);
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error(), "time limit reached");
+  std::ifstream listed(pids);
+  std::vector<int> members;
+  for (int pid = 0; listed >> pid;) members.push_back(pid);
+  ASSERT_EQ(members.size(), 2u) << read_file(pids);
+  for (int pid : members) {
+    const bool ended = process_ended(pid);
+    EXPECT_TRUE(ended) << pid;
+    if (!ended) ::kill(pid, SIGKILL);
   }
 }
 

@@ -7,6 +7,8 @@
 namespace tamzo::remote {
 namespace {
 
+using std::string_literals::operator""s;
+
 TEST(EngineStatus, ReadsTheFirstObjectLine) {
   struct Case {
     const char* name;
@@ -44,6 +46,12 @@ TEST(EngineStatus, ReadsTheFirstObjectLine) {
        R"({"installed":true,"id":null})"},
       {"text after the object", R"({"service":true,"id":"9"} extra)",
        R"({"installed":true,"id":null})"},
+      {"NUL then junk after the object", "{\"service\":true,\"id\":\"9\"}\0junk"s,
+       R"({"installed":true,"id":null})"},
+      {"NUL inside a string", "{\"service\":true,\"id\":\"9\0\"}"s,
+       R"({"installed":true,"id":null})"},
+      {"NUL on an earlier line", "banner\0\n{\"service\":true,\"id\":\"9\"}"s,
+       R"({"installed":true,"service":true,"id":"9"})"},
       {"brace later in a line does not count", "status {\"service\":true}\n",
        R"({"installed":true,"id":null})"},
       {"duplicate keys keep the last", R"({"service":false,"service":true,"id":"9"})",

@@ -175,6 +175,7 @@ std::vector<OutputCase> output_cases() {
                               R"(D:\Tamzo\Chat\chat.exe)"};
   const InstalledProgram no_icon{"tamzo-tool", "Tool", "", "", ""};
   const std::string bom = "\xEF\xBB\xBF";
+  const std::string nul(1, '\0');
   const std::string games_text = record_text(games);
   const std::string chat_text = record_text(chat);
   const std::string both = "[" + games_text + "," + chat_text + "]";
@@ -208,6 +209,8 @@ std::vector<OutputCase> output_cases() {
       {"an error message", "Get-ItemProperty : Access is denied.\r\n", "[]"},
       {"text after the value", "[] []", "[]"},
       {"truncated", both.substr(0, both.size() / 2), "[]"},
+      {"a NUL, then junk", both + nul + "junk", "[]"},
+      {"a NUL after the value", both + nul, "[]"},
       {"deep but allowed nesting", deep_ok, deep_ok},
       {"nesting too deep", deep_bad, "[]"},
   };

@@ -83,6 +83,7 @@ class UpdateInstallTest : public tamzo_test::DownloadTest {
 
 TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
   const std::filesystem::path elsewhere = scratch().path() / "elsewhere.exe";
+  const std::filesystem::path folder = update_dir();
   struct Case {
     const char* name;
     std::function<void(UpdateInstallTest&)> prepare;
@@ -128,6 +129,24 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
          t.chunk("TWFu");
          std::filesystem::remove(file);
          std::filesystem::create_symlink(elsewhere, file);
+       },
+       "incomplete download", false},
+      {"folder removed",
+       [&folder](UpdateInstallTest& t) {
+         t.begin("a.exe", 3);
+         t.chunk("TWFu");
+         std::filesystem::remove_all(folder);
+       },
+       "incomplete download", false},
+      {"folder replaced by a link to a folder with a complete file",
+       [&elsewhere, &folder](UpdateInstallTest& t) {
+         const auto other = elsewhere.parent_path() / "elsewhere-folder";
+         std::filesystem::create_directories(other);
+         std::ofstream(other / "a.exe") << "Man";
+         t.begin("a.exe", 3);
+         t.chunk("TWFu");
+         std::filesystem::remove_all(folder);
+         std::filesystem::create_directory_symlink(other, folder);
        },
        "incomplete download", false},
       {"signature refused",

@@ -65,6 +65,7 @@ constexpr HostCase kHostCases[] = {
     {"xn--a", false, kFails},  // bad Punycode
     {"xn--", false, kFails},
     {"xn--ls8h", false, "xn--ls8h"},
+    {"xn--xn---3ra", false, kFails},  // decodes to a label that begins with "xn--"
     // Errors that only hyphen and DNS length checks raise are not failures.
     {"-\xc3\xbc.com", false, "xn----eha.com"},
     {"ab--\xc3\xbc.com", false, "xn--ab---3ra.com"},
