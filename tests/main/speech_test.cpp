@@ -279,37 +279,29 @@ TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
   }
 }
 
-// A stop run that does not end until the test lets it.
-class HangingStopStarter final : public platform::ProcessStarter {
- public:
+TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
+  // The stop run does not end until the test lets it.
   std::atomic<int> runs{0};
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-
-  platform::Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
-    return platform::Error{"not used"};
-  }
-  platform::Result<int> run_wait(const Command&) override {
+  const std::shared_future<void> released = release.get_future().share();
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_wait = [&runs, released](const Command&) -> platform::Result<int> {
     ++runs;
     released.wait();
     return 0;
-  }
-  platform::Status start_detached(const Command&) override { return platform::ok_status(); }
-};
-
-TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
-  HangingStopStarter starter;
+  };
+  starter.on_detached = tamzo_test::always(platform::ok_status());
   tamzo::SpeechStopRun run;
   const auto wait = std::chrono::milliseconds(20);
   tamzo::silence_speech(starter, run, wait);
-  EXPECT_EQ(starter.runs, 1);
+  EXPECT_EQ(runs, 1);
   for (int call = 0; call < 20; ++call) tamzo::silence_speech(starter, run, std::chrono::hours(1));
-  EXPECT_EQ(starter.runs, 1);
+  EXPECT_EQ(runs, 1);
 
-  starter.release.set_value();
+  release.set_value();
   run.finished.wait();
   tamzo::silence_speech(starter, run, std::chrono::hours(1));
-  EXPECT_EQ(starter.runs, 2);
+  EXPECT_EQ(runs, 2);
 }
 
 TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
