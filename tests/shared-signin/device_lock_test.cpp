@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shared-signin/device_lock.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::signin {
 namespace {
@@ -58,14 +58,14 @@ void set_last_write(const std::filesystem::path& file, std::chrono::seconds from
 }
 
 TEST(DeviceLock, TakesAndGivesBack) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path() / "new" / "dir", false};
   auto acquired = acquire_device_lock(dir, 0ms);
   ASSERT_TRUE(acquired.ok()) << acquired.error().text;
   DeviceLock& lock = acquired.value();
   EXPECT_TRUE(lock.held);
   EXPECT_EQ(lock.path, dir.path / "device.lock");
-  EXPECT_EQ(signin_test::read_file(lock.path), std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(tamzo_test::read_file(lock.path), std::to_string(::getpid()) + "\n");
 
   release_device_lock(lock);
   EXPECT_FALSE(lock.held);
@@ -93,15 +93,15 @@ TEST(DeviceLock, ExistingLockFiles) {
       {"a stale symbolic link: the link goes", Kind::kSymlinkToFile, -21s, 0ms, true},
   };
   for (const auto& c : cases) {
-    signin_test::TempDir temp;
+    tamzo_test::ScratchDir temp;
     const SigninDir dir{temp.path(), false};
     const std::filesystem::path lock_file = temp.path() / "device.lock";
     const std::filesystem::path target = temp.path() / "target";
     if (c.kind == Kind::kFile) {
-      signin_test::write_file(lock_file, "999\n");
+      tamzo_test::write_file(lock_file, "999\n");
       set_last_write(lock_file, c.last_write);
     } else {
-      if (c.kind == Kind::kSymlinkToFile) signin_test::write_file(target, "keep");
+      if (c.kind == Kind::kSymlinkToFile) tamzo_test::write_file(target, "keep");
       std::filesystem::create_symlink(target, lock_file);
       set_last_write(lock_file, c.last_write, AT_SYMLINK_NOFOLLOW);
     }
@@ -109,7 +109,7 @@ TEST(DeviceLock, ExistingLockFiles) {
     EXPECT_EQ(acquired.ok(), c.taken) << c.what;
     if (acquired.ok()) {
       EXPECT_FALSE(std::filesystem::is_symlink(lock_file)) << c.what;
-      EXPECT_EQ(signin_test::read_file(lock_file), std::to_string(::getpid()) + "\n") << c.what;
+      EXPECT_EQ(tamzo_test::read_file(lock_file), std::to_string(::getpid()) + "\n") << c.what;
     } else {
       EXPECT_TRUE(acquired.error().timed_out) << c.what;
       EXPECT_TRUE(acquired.error().text.empty()) << c.what;
@@ -117,14 +117,14 @@ TEST(DeviceLock, ExistingLockFiles) {
           << c.what << ": the holder's file stays";
     }
     if (c.kind == Kind::kSymlinkToFile) {
-      EXPECT_EQ(signin_test::read_file(target), "keep") << c.what << ": never followed";
+      EXPECT_EQ(tamzo_test::read_file(target), "keep") << c.what << ": never followed";
     }
     EXPECT_FALSE(std::filesystem::exists(target) && c.kind == Kind::kDanglingSymlink) << c.what;
   }
 }
 
 TEST(DeviceLock, SecondOperationOfTheSameProcessWaits) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path(), false};
   auto first = acquire_device_lock(dir, 0ms);
   ASSERT_TRUE(first.ok());
@@ -136,9 +136,9 @@ TEST(DeviceLock, SecondOperationOfTheSameProcessWaits) {
 }
 
 TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path file = temp.path() / "plain-file";
-  signin_test::write_file(file, "x");
+  tamzo_test::write_file(file, "x");
   const SigninDir cases[] = {
       {file / "sub", false},
       {file, false},
@@ -153,20 +153,20 @@ TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
 }
 
 TEST(DeviceLock, ReleaseLeavesAnotherAppsLockFile) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, 0ms);
   ASSERT_TRUE(acquired.ok());
   // Another app took the file for stale and made its own.
   const std::filesystem::path lock_file = acquired.value().path;
   std::filesystem::remove(lock_file);
-  signin_test::write_file(lock_file, "4242\n");
+  tamzo_test::write_file(lock_file, "4242\n");
   release_device_lock(acquired.value());
   EXPECT_FALSE(acquired.value().held);
-  EXPECT_EQ(signin_test::read_file(lock_file), "4242\n");
+  EXPECT_EQ(tamzo_test::read_file(lock_file), "4242\n");
 }
 
 TEST(DeviceLock, GoesWithItsOwner) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path lock_file = temp.path() / "device.lock";
   {
     auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, 0ms);
@@ -182,7 +182,7 @@ TEST(DeviceLock, GoesWithItsOwner) {
 // The holder keeps the file's last-write time recent, so that a long operation is never
 // taken for stale. Waits for the renewal (up to a generous limit), measures nothing.
 TEST(DeviceLock, HolderRenewsTheLastWriteTime) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, 0ms, 20ms);
   ASSERT_TRUE(acquired.ok());
   const std::filesystem::path lock_file = acquired.value().path;

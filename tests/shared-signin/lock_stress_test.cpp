@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shared-signin/device_lock.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
@@ -19,10 +19,10 @@ namespace {
 TEST(DeviceLockStress, EightProcessesLoseNoIncrement) {
   constexpr int kProcesses = 8;
   constexpr int kIterations = 50;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::string dir = (temp.path() / "signin").string();
   const std::string counter = (temp.path() / "counter").string();
-  signin_test::write_file(counter, "0\n");
+  tamzo_test::write_file(counter, "0\n");
   const std::string program = TAMZO_LOCK_STRESS_CHILD;
   const std::string iterations = std::to_string(kIterations);
 
@@ -40,14 +40,14 @@ TEST(DeviceLockStress, EightProcessesLoseNoIncrement) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
   }
-  EXPECT_EQ(signin_test::read_file(counter), std::to_string(kProcesses * kIterations) + "\n");
+  EXPECT_EQ(tamzo_test::read_file(counter), std::to_string(kProcesses * kIterations) + "\n");
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "signin" / "device.lock"));
 }
 
 TEST(DeviceLockStress, ThreadsOfOneProcessLoseNoIncrement) {
   constexpr int kThreads = 4;
   constexpr int kIterations = 25;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path(), false};
   // Read and written apart, never incremented in one step: only the lock keeps them in turn.
   std::atomic<int> counter = 0;

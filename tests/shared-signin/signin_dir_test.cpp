@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shared-signin/signin_dir.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::signin {
 namespace {
@@ -81,7 +81,7 @@ TEST(SigninDir, ReadsTheEnvironmentAtEachCall) {
 }
 
 TEST(SigninDir, PrepareMakesMissingParents) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   for (const bool shared : {false, true}) {
     const SigninDir dir{temp.path() / (shared ? "s" : "p") / "a" / "tamzo-signin-1", shared};
     ASSERT_TRUE(prepare_signin_dir(dir).ok()) << shared;
@@ -91,7 +91,7 @@ TEST(SigninDir, PrepareMakesMissingParents) {
 }
 
 TEST(SigninDir, InTheSharedTemporaryDirectoryItIsPrivate) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path() / "tamzo-signin-1", true};
   const mode_t old_mask = ::umask(0);
   const platform::Status made = prepare_signin_dir(dir);
@@ -104,13 +104,13 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryItIsPrivate) {
 }
 
 TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path real = temp.path() / "real";
   std::filesystem::create_directory(real);
   const std::filesystem::path link = temp.path() / "tamzo-signin-link";
   std::filesystem::create_directory_symlink(real, link);
   const std::filesystem::path file = temp.path() / "tamzo-signin-file";
-  signin_test::write_file(file, "x");
+  tamzo_test::write_file(file, "x");
 
   struct Case {
     const char* what;

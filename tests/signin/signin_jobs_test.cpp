@@ -11,10 +11,9 @@
 #include "signin_bench.h"
 #include "src/signin/signin_commands.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 namespace {
 
-using signin_test::CannedReply;
 using tamzo::CommandResult;
 
 constexpr const char* kTicketPath = "/api/sso/ticket";
@@ -336,4 +335,4 @@ TEST(SigninJobs, ForgetTwiceRemovesThenFindsNothingAndAdvancesTheStampBothTimes)
 }
 
 }  // namespace
-}  // namespace signin_shell_test
+}  // namespace tamzo_test

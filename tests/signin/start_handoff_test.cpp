@@ -12,10 +12,8 @@
 #include "signin_bench.h"
 #include "src/signin/signed_out_watch.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 namespace {
-
-using signin_test::CannedReply;
 
 constexpr const char* kRefreshPath = "/api/auth/refresh";
 constexpr const char* kTicketPath = "/api/sso/ticket";
@@ -204,4 +202,4 @@ TEST(StartHandoff, SwitchedOffTouchesNothing) {
 }
 
 }  // namespace
-}  // namespace signin_shell_test
+}  // namespace tamzo_test
