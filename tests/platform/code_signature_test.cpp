@@ -219,7 +219,8 @@ TEST(CodeSignature, VerifiesFilesAgainstThePolicy) {
     if (c.refusal == nullptr) {
       EXPECT_TRUE(verified) << verified.error();
     } else {
-      ASSERT_FALSE(verified);
+      EXPECT_FALSE(verified);
+      if (verified) continue;
       EXPECT_EQ(verified.error(), c.refusal);
     }
   }

@@ -55,7 +55,8 @@ TEST(ThisShell, EveryCommandAnswersNotTheRemoteDesktopApp) {
   for (const Case& c : cases) {
     tamzo_test::RecordingStarter starter(nullptr);
     const CommandResult result = c.run(starter);
-    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_FALSE(result.ok()) << c.name;
+    if (result.ok()) continue;
     EXPECT_EQ(result.error(), "not the remote-desktop app") << c.name;
     EXPECT_TRUE(starter.starts.empty()) << c.name;
   }

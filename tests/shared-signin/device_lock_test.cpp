@@ -146,7 +146,8 @@ TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
   };
   for (const SigninDir& dir : cases) {
     auto acquired = acquire_device_lock(dir, 0ms);
-    ASSERT_FALSE(acquired.ok()) << dir.path;
+    EXPECT_FALSE(acquired.ok()) << dir.path;
+    if (acquired.ok()) continue;
     EXPECT_FALSE(acquired.error().timed_out) << dir.path;
     EXPECT_FALSE(acquired.error().text.empty()) << dir.path;
   }

@@ -77,7 +77,8 @@ TEST(SignOutEverywhere, Outcomes) {
     EXPECT_EQ(outcome_word(outcome), c.answer) << c.what;
     EXPECT_FALSE(f.has_entry()) << c.what << ": the entry is deleted";
     const auto requests = f.server.requests();
-    ASSERT_EQ(requests.size(), c.requests) << c.what;
+    EXPECT_EQ(requests.size(), c.requests) << c.what;
+    if (requests.size() != c.requests) continue;
     if (!requests.empty()) {
       EXPECT_EQ(requests[0].path, "/api/auth/logout");
       EXPECT_EQ(requests[0].body, R"({"everywhere":true,"refreshToken":"0123456789abcdef"})");

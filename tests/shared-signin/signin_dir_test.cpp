@@ -125,7 +125,8 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
   for (const Case& c : cases) {
     const SigninDir dir{c.path, true};
     const platform::Status made = prepare_signin_dir(dir);
-    ASSERT_FALSE(made.ok()) << c.what;
+    EXPECT_FALSE(made.ok()) << c.what;
+    if (made.ok()) continue;
     EXPECT_FALSE(made.error().empty()) << c.what;
     EXPECT_FALSE(signin_dir_is_trusted(dir)) << c.what;
     // Outside the shared temporary directory the same places are taken as they are.

@@ -111,7 +111,8 @@ TEST(SigninExchanges, TokenThatIsNoHeaderValueSendsNothing) {
   const SigninHttpClient client = test_client(server);
   for (const std::string& token : tokens) {
     const Outcome<SecretString, SigninNetError> ticket = request_sso_ticket(client, token);
-    ASSERT_FALSE(ticket.ok());
+    EXPECT_FALSE(ticket.ok()) << testing::PrintToString(token);
+    if (ticket.ok()) continue;
     EXPECT_EQ(ticket.error(), SigninNetError::kOffline) << testing::PrintToString(token);
   }
   EXPECT_TRUE(server.requests().empty());
@@ -297,7 +298,8 @@ TEST(SigninExchanges, HugeAndDeepBodiesEndAsBadReplies) {
   for (const std::string& body : bodies) {
     server.reply("/api/sso/ticket", CannedReply{200, body, {}});
     const Outcome<SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
-    ASSERT_FALSE(ticket.ok());
+    EXPECT_FALSE(ticket.ok()) << body.size();
+    if (ticket.ok()) continue;
     EXPECT_EQ(ticket.error(), SigninNetError::kBadReply) << body.size();
   }
 }

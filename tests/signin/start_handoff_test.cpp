@@ -134,7 +134,8 @@ TEST(StartHandoff, OpensTheHandoffAddressOnlyWhenTheSharedSessionCarriesOver) {
         break;
       case Vault::kRotated: {
         const auto rotated = tamzo::signin::shared_record_from_json(bench.entry().value_or(""));
-        ASSERT_TRUE(rotated.has_value()) << c.what;
+        EXPECT_TRUE(rotated.has_value()) << c.what;
+        if (!rotated.has_value()) continue;
         EXPECT_EQ(rotated->user_id, "u-1") << c.what;
         EXPECT_EQ(rotated->refresh_token, "rotated-refresh-0002") << c.what;
         EXPECT_GT(rotated->updated_at, 5) << c.what;

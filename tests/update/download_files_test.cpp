@@ -204,7 +204,8 @@ TEST_F(DownloadFilesTest, BigChunksAreAppendedWhole) {
     tamzo::CatalogueSlot slot;
     ASSERT_TRUE(tamzo::tamzo_tirvan_begin(slot, "big.exe", 0).ok());
     auto answer = tamzo::tamzo_tirvan_chunk(slot, c.data);
-    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_TRUE(answer.ok()) << answer.error();
+    if (!answer.ok()) continue;
     EXPECT_EQ(*answer, c.content.size());
     EXPECT_EQ(read_file(catalogue_dir() / "big.exe"), c.content);
   }
@@ -293,7 +294,8 @@ TEST_F(DownloadFilesTest, UnsafeFoldersAndFilesAreRefused) {
       EXPECT_TRUE(answer.ok()) << answer.error();
       EXPECT_TRUE(snapshot(slot).path.has_value());
     } else {
-      ASSERT_FALSE(answer.ok()) << answer->dump();
+      EXPECT_FALSE(answer.ok()) << answer->dump();
+      if (answer.ok()) continue;
       EXPECT_EQ(answer.error(), c.answer);
       EXPECT_FALSE(snapshot(slot).path.has_value());
     }

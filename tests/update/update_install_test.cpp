@@ -177,7 +177,8 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
     const std::string content = had_file ? read_file(*before.path) : "";
 
     auto answer = install();
-    ASSERT_FALSE(answer.ok()) << answer->string();
+    EXPECT_FALSE(answer.ok()) << answer->string();
+    if (answer.ok()) continue;
     EXPECT_EQ(answer.error(), c.answer);
     EXPECT_EQ(verifier.checked.size(), c.checked ? 1u : 0u);
     EXPECT_EQ(starter.commands(tamzo_test::StartKind::kDetached).size(),
@@ -314,11 +315,13 @@ TEST_F(UpdateInstallTest, SealingForTheCatalogueTakesThePath) {
     EXPECT_EQ(after.total, 3u);
     EXPECT_EQ(after.received, 3u);
     if (!c.answer.empty()) {
-      ASSERT_FALSE(sealed.ok());
+      EXPECT_FALSE(sealed.ok());
+      if (sealed.ok()) continue;
       EXPECT_EQ(sealed.error(), c.answer);
       continue;
     }
-    ASSERT_TRUE(sealed.ok()) << sealed.error();
+    EXPECT_TRUE(sealed.ok()) << sealed.error();
+    if (!sealed.ok()) continue;
     EXPECT_EQ(sealed->original, *path);
     EXPECT_EQ(sealed->size, 3u);
     EXPECT_TRUE(tamzo::confirm_sealed(*sealed).ok());
