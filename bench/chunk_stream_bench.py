@@ -4,20 +4,24 @@
 The page (loaded from the panel address) makes four random 2 MiB batches as base64 text,
 reports that it is ready, waits a moment, then sends 256 MiB: in the shell through
 window.desktopShell.invoke("tamzo_tirvan_chunk", {data}) after tamzo_tirvan_begin, each
-batch answered once it is decoded and appended to the file; in ipc_echo_reference the same
-JSON text of each call goes to its "echo" handler, which only reads it (the engine's floor
-for carrying the strings one way). A third run, "shell-carry", sends the same strings to
-the shell as "plugin:event|emit" payloads that nothing listens to: the shell's own floor,
-which shows how much of the stream's cost is the command itself. The page measures with
-performance.now(). Meanwhile this script reads each program's resident memory (VmRSS in
-/proc) every 10 ms: idle is the median during the pause before the stream, peak the highest
-during it.
+batch answered once it is decoded and appended to the file. ipc_echo_reference carries the
+same JSON text of each call the two ways the engine offers, and only reads it: POSTed as a
+request body to its bare "echo://ipc/" scheme handler (the scheme floor, the transport the
+shell uses for such calls) and posted to its "echo" script message handler (the
+script-message floor). A fourth run, "shell-carry", sends the same strings to the shell as
+"plugin:event|emit" payloads that nothing listens to: the shell's own floor, which shows how
+much of the stream's cost is the command itself. The page measures with performance.now().
+Meanwhile this script reads the resident memory (VmRSS in /proc) of every process of the
+program, the UI process and the engine's web and network processes, every 10 ms: idle is
+the median during the pause before the stream, peak the highest during it, growth the
+difference.
 
-Printed beside the targets: MB/s of file bytes (the shell at least TARGET_RATE_RATIO of the
-reference), and the shell's peak memory against its idle size plus three batches of base64
-text; the growth of the other two runs is printed for comparison.
+Rounds are interleaved (shell, shell-carry, scheme floor, message floor, shell, ...); min,
+median and max of each side are printed with the ratios of medians: MB/s of file bytes
+(the shell at least TARGET_RATE_RATIO of the scheme floor), and the memory growth of each
+process beside the floors' (the shell's UI process at most three batches of base64 text).
 
-  bench/chunk_stream_bench.py [--rounds 3] [--megabytes 256] [--shell PATH]
+  bench/chunk_stream_bench.py [--rounds 5] [--megabytes 256] [--shell PATH]
                               [--reference PATH]
 
 TAMZO_TEST_CA names the test certificate (key.pem beside it); the shell must be a test build
@@ -38,17 +42,19 @@ from typing import Any, Optional
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
+sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
 from harness import find_built, js_literal  # noqa: E402
 import test_server  # noqa: E402  (on the path through harness)
+from rounds import DEFAULT_ROUNDS, Side, ratio_of_medians, summary_line  # noqa: E402
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 PANEL_PATH = "/app/fenwardesk"
 KEY_LENGTH = 32  # hex digits of the shell's invoke key
 BATCH_BYTES = 2 << 20
-TARGET_RATE_RATIO = 0.9  # shell / reference MB/s, at least
-TARGET_EXTRA_BATCHES = 3  # peak RSS at most idle + this many batches of base64 text
+TARGET_RATE_RATIO = 0.95  # shell / the scheme floor in MB/s, at least
+TARGET_EXTRA_BATCHES = 3  # UI process growth at most this many batches of base64 text
 IDLE_PAUSE_MS = 1500
 REPORT_TIMEOUT = 300.0
 
@@ -64,13 +70,17 @@ PAGE_SCRIPT = """
   var echo = handlers && handlers.echo;
   if (!shell && !echo) return report({error: 'neither desktopShell nor the echo handler'});
   var KEY = '0'.repeat(SETTINGS.keyLength);
+  function answerOf(reply) {
+    var answer = JSON.parse(reply);
+    if (answer.ok) return answer.v;
+    throw answer.e;
+  }
+  var viaScheme = location.search.indexOf('floor=scheme') >= 0;
   var invoke = shell ? shell.invoke : function (cmd, args) {
-    return echo.postMessage(JSON.stringify({key: KEY, cmd: cmd, args: args})).then(
-      function (reply) {
-        var answer = JSON.parse(reply);
-        if (answer.ok) return answer.v;
-        throw answer.e;
-      });
+    var text = JSON.stringify({key: KEY, cmd: cmd, args: args});
+    if (!viaScheme) return echo.postMessage(text).then(answerOf);
+    return fetch('echo://ipc/', {method: 'POST', body: text, cache: 'no-store'}).then(
+      function (response) { return response.text(); }).then(answerOf);
   };
   function randomBase64(bytes) {
     var data = new Uint8Array(bytes);
@@ -144,29 +154,72 @@ def rss_bytes(pid: int) -> Optional[int]:
     return None
 
 
+def child_pids(pid: int) -> list[int]:
+    children: list[int] = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children", encoding="ascii") as listed:
+                children.extend(int(word) for word in listed.read().split())
+    except (OSError, ValueError):
+        pass
+    return children
+
+
+def role_of(pid: int) -> str:
+    """"web" or "network" for the engine's helper processes, else "other"."""
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as comm:
+            name = comm.read().strip()
+    except OSError:
+        return "other"
+    if name.startswith("WebKitWebProces"):
+        return "web"
+    if name.startswith("WebKitNetworkPr"):
+        return "network"
+    return "other"
+
+
+ROLES = ("ui", "web", "network")
+
+
 class RssSampler:
-    """Samples a process's VmRSS every 10 ms on a thread of its own, with the time."""
+    """Samples the VmRSS of a program's processes every 10 ms on a thread of its own: the UI
+    process and, summed by role, its web and network processes (found among its
+    descendants at each sample)."""
 
     def __init__(self, pid: int) -> None:
         self.pid = pid
-        self.samples: list[tuple[float, int]] = []
+        self.samples: list[tuple[float, dict[str, int]]] = []
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
+    def _sample(self) -> Optional[dict[str, int]]:
+        ui = rss_bytes(self.pid)
+        if ui is None:
+            return None
+        sizes = {"ui": ui, "web": 0, "network": 0}
+        pending = child_pids(self.pid)
+        while pending:
+            pid = pending.pop()
+            pending.extend(child_pids(pid))
+            role = role_of(pid)
+            if role in sizes:
+                sizes[role] += rss_bytes(pid) or 0
+        return sizes
+
     def _run(self) -> None:
         while not self._stop.wait(0.01):
-            value = rss_bytes(self.pid)
-            if value is not None:
-                self.samples.append((time.monotonic(), value))
+            sizes = self._sample()
+            if sizes is not None:
+                self.samples.append((time.monotonic(), sizes))
 
     def stop(self) -> None:
         self._stop.set()
         self._thread.join()
 
-    def between(self, start: float, end: float) -> list[int]:
-        return [value for at, value in self.samples if start <= at <= end]
-
+    def between(self, start: float, end: float, role: str) -> list[int]:
+        return [sizes[role] for at, sizes in self.samples if start <= at <= end]
 
 
 def default_reference(shell: str) -> str:
@@ -202,11 +255,13 @@ def one_run(session: harness.Session, program: str, args: list[str]) -> dict:
         ready = phase("ready")
         start = phase("start")
         done = phase("done")
-        idle = sampler.between(ready.time + 0.3, start.time)
-        during = sampler.between(start.time, done.time)
         result = dict(done.data)
-        result["idle_rss"] = statistics.median(idle) if idle else 0
-        result["peak_rss"] = max(during) if during else 0
+        for role in ROLES:
+            idle = sampler.between(ready.time + 0.3, start.time, role)
+            during = sampler.between(start.time, done.time, role)
+            result[f"idle_{role}"] = statistics.median(idle) if idle else 0
+            result[f"peak_{role}"] = max(during) if during else 0
+            result[f"growth_{role}"] = result[f"peak_{role}"] - result[f"idle_{role}"]
         return result
     finally:
         sampler.stop()
@@ -215,7 +270,7 @@ def one_run(session: harness.Session, program: str, args: list[str]) -> dict:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--rounds", type=int, default=3, help="runs of each program")
+    parser.add_argument("--rounds", type=int, default=DEFAULT_ROUNDS, help="runs of each side")
     parser.add_argument("--megabytes", type=int, default=256, help="MiB per stream")
     parser.add_argument(
         "--shell", default=os.environ.get("TAMZO_SHELL") or find_built("tamzo-fenwardesk")
@@ -243,9 +298,12 @@ def main() -> int:
     programs = {
         "shell": (options.shell, [PANEL_ADDRESS]),
         "shell-carry": (options.shell, [PANEL_ADDRESS + "&carry=1"]),
-        "reference": (options.reference, [PANEL_ADDRESS, cert]),
+        "scheme floor": (options.reference, [PANEL_ADDRESS + "&floor=scheme", cert]),
+        "message floor": (options.reference, [PANEL_ADDRESS, cert]),
     }
-    runs: dict[str, list[dict]] = {name: [] for name in programs}
+    figures = ["rate"] + [f"growth_{role}" for role in ROLES]
+    sides = {(name, key): Side(name) for name in programs for key in figures}
+    message = 0
     with harness.Session(ports=(443,)) as session:
         assert session.server is not None
         session.server.route(PANEL_PATH, bench_page(settings))
@@ -261,43 +319,46 @@ def main() -> int:
                           "bytes arrived", file=sys.stderr)
                     return 1
                 result["rate"] = result["bytes"] / result["seconds"] / 1e6
-                runs[name].append(result)
+                message = result["messageBytes"]
+                for key in figures:
+                    sides[(name, key)].values.append(result[key])
+                growth = ", ".join(
+                    f"{role} +{result[f'growth_{role}'] / 1e6:.1f}" for role in ROLES
+                )
                 print(
-                    f"round {index + 1:2d} {name:11s} {result['rate']:7.1f} MB/s   RSS idle "
-                    f"{result['idle_rss'] / 1e6:6.1f} MB, peak {result['peak_rss'] / 1e6:6.1f} MB",
+                    f"round {index + 1:2d} {name:13s} {result['rate']:7.1f} MB/s   RSS growth "
+                    f"(MB): {growth}",
                     flush=True,
                 )
 
-    rate = {name: statistics.median(r["rate"] for r in values) for name, values in runs.items()}
-    shell_runs = runs["shell"]
-    message = shell_runs[0]["messageBytes"]
-    idle = statistics.median(r["idle_rss"] for r in shell_runs)
-    peak = max(r["peak_rss"] for r in shell_runs)
-    allowed = idle + TARGET_EXTRA_BATCHES * message
     print()
     print(
         f"stream of {options.megabytes} MiB in {BATCH_BYTES >> 20} MiB batches "
-        f"({message / 1e6:.2f} MB of JSON text each), medians over {options.rounds} runs:"
+        f"({message / 1e6:.2f} MB of JSON text each), {options.rounds} interleaved rounds:"
     )
-    for name, value in rate.items():
-        print(f"  {name:11s} {value:7.1f} MB/s of file bytes")
-    ratio = rate["shell"] / rate["reference"] if rate["reference"] > 0 else float("inf")
-    verdict = "met" if ratio >= TARGET_RATE_RATIO else "missed"
-    print(f"  shell/reference {ratio:.3f}   target: at least {TARGET_RATE_RATIO:.2f} ({verdict})")
-    own = rate["shell"] / rate["shell-carry"]
+    for name in programs:
+        print("  " + summary_line(name, sides[(name, "rate")], "MB/s of file bytes", digits=1))
+    shell_rate = sides[("shell", "rate")]
+    for floor, target in (("scheme floor", TARGET_RATE_RATIO), ("message floor", None)):
+        ratio = ratio_of_medians(shell_rate, sides[(floor, "rate")])
+        goal = ""
+        if target is not None:
+            goal = f"   target: at least {target:.2f} ({'met' if ratio >= target else 'missed'})"
+        print(f"  shell/{floor} {ratio:.3f}{goal}")
+    own = ratio_of_medians(shell_rate, sides[("shell-carry", "rate")])
     print(f"  shell/shell-carry {own:.3f} (the command's own cost)")
-    verdict = "met" if peak <= allowed else "missed"
+    print("memory growth during the stream, by process (peak - idle):")
+    for role in ROLES:
+        for name in programs:
+            side = sides[(name, f"growth_{role}")]
+            print("  " + summary_line(f"{role:8s}{name}", side, "MB", 1e-6, 1))
+    allowed = TARGET_EXTRA_BATCHES * message
+    worst = max(sides[("shell", "growth_ui")].values)
+    verdict = "met" if worst <= allowed else "missed"
     print(
-        f"  shell RSS: idle {idle / 1e6:.1f} MB, peak during the stream {peak / 1e6:.1f} MB "
-        f"(+{(peak - idle) / 1e6:.1f} MB)   target: at most idle + {TARGET_EXTRA_BATCHES} "
-        f"batches = {allowed / 1e6:.1f} MB ({verdict})"
+        f"  shell UI process: largest growth +{worst / 1e6:.1f} MB   target: at most "
+        f"{TARGET_EXTRA_BATCHES} batches = {allowed / 1e6:.1f} MB ({verdict})"
     )
-    for name in ("shell-carry", "reference"):
-        values = runs[name]
-        growth = max(r["peak_rss"] for r in values) - statistics.median(
-            r["idle_rss"] for r in values
-        )
-        print(f"  {name} RSS growth during its stream: +{growth / 1e6:.1f} MB")
     return 0
 
 

@@ -6,16 +6,21 @@ performance.now() (the page is cross-origin isolated, which gives the clock 20 u
 instead of 1 ms):
   * small calls: sequential round trips of "plugin:event|unlisten" {event: "x", eventId: 1}
     (answered inline with null) after a warm-up: calls per second, p50 and p99 latency;
-  * big calls: "plugin:event|emit" {event: "bench-none", payload: S}, where S is 2 MiB of
-    random bytes in base64 (2.8 MB) and nothing listens: calls per second.
-In the shell the page calls window.desktopShell.invoke. In the reference it posts the same
-JSON text (a key of the same length, the same command and arguments) to the "echo" handler,
-which reads it as text and answers {"ok":true,"v":null}, and parses the answer as the
-page-side API does. Each round runs the shell, then the reference; the medians over the
-rounds are printed with the targets. The exit status is 0 whatever the figures, 1 when a
-run gave none.
+  * the sweep: sequential "plugin:event|emit" {event: "bench-none", payload: S} calls, where
+    S is random base64 text of each size in SWEEP and nothing listens: calls per second.
+In the shell the page calls window.desktopShell.invoke, which picks the transport. The
+reference carries the same JSON text (a key of the same length, the same command and
+arguments) both ways the engine offers, and parses the answer as the page-side API does:
+  * the script-message floor: posted to the "echo" handler, which reads it as text and
+    answers {"ok":true,"v":null};
+  * the scheme floor: POSTed as the body of a request to "echo://ipc/", whose bare handler
+    reads the body and answers the same small JSON.
+Rounds are interleaved (shell, reference, shell, ...); min, median and max of each figure
+and the ratio of medians are printed, with the better floor at each size of the sweep: the
+shell's transport threshold should sit where the better floor changes. The exit status is
+0 whatever the figures, 1 when a run gave none.
 
-  bench/ipc_bench.py [--rounds 3] [--calls 5000] [--big-calls 20] [--shell PATH]
+  bench/ipc_bench.py [--rounds 5] [--calls 5000] [--sweep-megabytes 48] [--shell PATH]
                      [--reference PATH]
 
 TAMZO_TEST_CA names the test certificate (key.pem beside it); the shell must be a test build
@@ -25,27 +30,32 @@ made with it.
 from __future__ import annotations
 
 import argparse
-import json
 import os
-import statistics
 import sys
 import time
 from pathlib import Path
-from typing import Any
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
+sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
 from harness import find_built, js_literal  # noqa: E402
 import test_server  # noqa: E402  (on the path through harness)
+from rounds import DEFAULT_ROUNDS, Side, ratio_of_medians, summary_line  # noqa: E402
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 PANEL_PATH = "/app/fenwardesk"
 KEY_LENGTH = 32  # hex digits of the shell's invoke key
 TARGET_P50_RATIO = 1.3  # shell / reference, at most
-TARGET_BIG_RATIO = 0.9  # shell / reference calls per second, at least
-REPORT_TIMEOUT = 180.0
+TARGET_SWEEP_RATIO = 0.9  # shell / the better floor, at least, at every size
+TARGET_BIG_RATIO = 0.95  # shell / the scheme floor at BIG_SIZE, at least
+BIG_SIZE = 2796204  # 2 MiB of bytes in base64
+# Payload texts of the sweep, in characters: 1 KiB, 64 KiB, 256 KiB, 1 MiB, 2.8 MB, 4 MiB,
+# 16 MiB.
+SWEEP = (1 << 10, 64 << 10, 256 << 10, 1 << 20, BIG_SIZE, 4 << 20, 16 << 20)
+MIN_CALLS, MAX_CALLS = 10, 2000
+REPORT_TIMEOUT = 300.0
 
 PAGE_SCRIPT = """
 (async function () {
@@ -61,21 +71,24 @@ PAGE_SCRIPT = """
   if (!shell && !echo) return report({error: 'neither desktopShell nor the echo handler'});
   var KEY = '0'.repeat(SETTINGS.keyLength);
   // The reference does the page-side API's work: one JSON text out, one parsed back.
-  var invoke = shell ? shell.invoke : function (cmd, args) {
-    return echo.postMessage(JSON.stringify({key: KEY, cmd: cmd, args: args})).then(
-      function (reply) {
-        var answer = JSON.parse(reply);
-        if (answer.ok) return answer.v;
-        throw answer.e;
-      });
-  };
-  function messageBytes(cmd, args) {
-    return JSON.stringify({key: KEY, cmd: cmd, args: args}).length;
+  function answerOf(reply) {
+    var answer = JSON.parse(reply);
+    if (answer.ok) return answer.v;
+    throw answer.e;
+  }
+  function viaMessage(cmd, args) {
+    return echo.postMessage(JSON.stringify({key: KEY, cmd: cmd, args: args})).then(answerOf);
+  }
+  function viaScheme(cmd, args) {
+    var body = JSON.stringify({key: KEY, cmd: cmd, args: args});
+    return fetch('echo://ipc/', {method: 'POST', body: body, cache: 'no-store'}).then(
+      function (response) { return response.text(); }).then(answerOf);
   }
   function percentile(sorted, fraction) {
     return sorted[Math.max(0, Math.ceil(fraction * sorted.length) - 1)];
   }
-  function randomBase64(bytes) {
+  function randomBase64(length) {
+    var bytes = Math.ceil(length * 3 / 4) + 3;
     var data = new Uint8Array(bytes);
     for (var at = 0; at < bytes; at += 65536) {
       crypto.getRandomValues(data.subarray(at, Math.min(bytes, at + 65536)));
@@ -84,10 +97,10 @@ PAGE_SCRIPT = """
     for (var i = 0; i < bytes; i += 8192) {
       parts.push(String.fromCharCode.apply(null, data.subarray(i, Math.min(bytes, i + 8192))));
     }
-    return btoa(parts.join(''));
+    return btoa(parts.join('')).slice(0, length);
   }
   // Sequential calls; the latency of each timed call in ms.
-  async function run(cmd, args, warmup, calls) {
+  async function run(invoke, cmd, args, warmup, calls) {
     for (var i = 0; i < warmup; i++) await invoke(cmd, args);
     var latencies = new Array(calls);
     var start = performance.now();
@@ -99,26 +112,33 @@ PAGE_SCRIPT = """
     }
     return {seconds: (performance.now() - start) / 1000, latencies: latencies};
   }
+  function rate(timed) { return timed.latencies.length / timed.seconds; }
   try {
     if (shell) await shell.invoke('tamzo_gate_show', {});
+    var sides = shell ? {shell: shell.invoke} : {message: viaMessage, scheme: viaScheme};
+    var out = {};
     var small = {event: 'x', eventId: 1};
-    var timed = await run('plugin:event|unlisten', small, SETTINGS.warmup, SETTINGS.calls);
+    var smallSide = shell ? shell.invoke : viaMessage;
+    var timed = await run(smallSide, 'plugin:event|unlisten', small, SETTINGS.warmup,
+                          SETTINGS.calls);
     var sorted = timed.latencies.slice().sort(function (a, b) { return a - b; });
-    var big = {event: 'bench-none', payload: randomBase64(SETTINGS.bigBytes)};
-    var bigTimed = await run('plugin:event|emit', big, SETTINGS.bigWarmup, SETTINGS.bigCalls);
-    await report({
-      mode: shell ? 'shell' : 'reference',
-      small: {calls: SETTINGS.calls, seconds: timed.seconds, p50: percentile(sorted, 0.5),
-              p99: percentile(sorted, 0.99), bytes: messageBytes('plugin:event|unlisten', small)},
-      big: {calls: SETTINGS.bigCalls, seconds: bigTimed.seconds,
-            bytes: messageBytes('plugin:event|emit', big)}
-    });
+    out.small_rate = rate(timed);
+    out.small_p50 = percentile(sorted, 0.5);
+    out.small_p99 = percentile(sorted, 0.99);
+    for (var s = 0; s < SETTINGS.sweep.length; s++) {
+      var size = SETTINGS.sweep[s];
+      var args = {event: 'bench-none', payload: randomBase64(size[0])};
+      for (var name in sides) {
+        out[name + ':' + size[0]] = rate(await run(sides[name], 'plugin:event|emit', args, 2,
+                                                   size[1]));
+      }
+    }
+    await report({mode: shell ? 'shell' : 'reference', figures: out});
   } catch (error) {
     await report({error: typeof error === 'string' ? error : String(error)});
   }
 })();
 """
-
 
 
 def bench_page(settings: dict) -> test_server.Response:
@@ -134,7 +154,6 @@ def bench_page(settings: dict) -> test_server.Response:
         "Cross-Origin-Embedder-Policy": "require-corp",
     }
     return test_server.Response(200, headers, html)
-
 
 
 def default_reference(shell: str) -> str:
@@ -165,26 +184,26 @@ def one_run(session: harness.Session, program: str, args: list[str]) -> dict:
         run.stop()
 
 
-def figures(result: dict) -> dict:
-    small, big = result["small"], result["big"]
-    return {
-        "rate": small["calls"] / small["seconds"],
-        "p50": small["p50"],
-        "p99": small["p99"],
-        "big_rate": big["calls"] / big["seconds"],
-        "small_bytes": small["bytes"],
-        "big_bytes": big["bytes"],
-        "isolated": result.get("isolated", False),
-    }
+def size_label(size: int) -> str:
+    if size == BIG_SIZE:
+        return f"{size / 1e6:.1f} MB"
+    if size >= 1 << 20:
+        return f"{size >> 20} MiB"
+    return f"{size >> 10} KiB"
+
+
+def calls_for(size: int, budget: int) -> int:
+    return max(MIN_CALLS, min(MAX_CALLS, budget // size))
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--rounds", type=int, default=3, help="runs of each program")
+    parser.add_argument("--rounds", type=int, default=DEFAULT_ROUNDS, help="runs of each side")
     parser.add_argument("--calls", type=int, default=5000, help="timed small calls per run")
     parser.add_argument("--warmup", type=int, default=500, help="untimed small calls first")
-    parser.add_argument("--big-calls", type=int, default=20, help="timed big calls per run")
-    parser.add_argument("--big-warmup", type=int, default=2, help="untimed big calls first")
+    parser.add_argument(
+        "--sweep-megabytes", type=int, default=48, help="MiB carried per size and side"
+    )
     parser.add_argument(
         "--shell", default=os.environ.get("TAMZO_SHELL") or find_built("tamzo-fenwardesk")
     )
@@ -192,12 +211,11 @@ def main() -> int:
     options = parser.parse_args()
     if not options.reference:
         options.reference = default_reference(options.shell)
-    for name in ("rounds", "calls", "big_calls"):
+    for name in ("rounds", "calls", "sweep_megabytes"):
         if getattr(options, name) < 1:
             parser.error(f"--{name.replace('_', '-')} must be at least 1")
-    for name in ("warmup", "big_warmup"):
-        if getattr(options, name) < 0:
-            parser.error(f"--{name.replace('_', '-')} must not be negative")
+    if options.warmup < 0:
+        parser.error("--warmup must not be negative")
     for name in ("shell", "reference"):
         if not getattr(options, name) or not os.access(getattr(options, name), os.X_OK):
             parser.error(f"no {name} program: pass --{name}")
@@ -205,71 +223,69 @@ def main() -> int:
     cert, _ = harness.Session.certificate()
 
     harness.enter_namespace()
+    budget = options.sweep_megabytes << 20
     settings = {
         "keyLength": KEY_LENGTH,
         "calls": options.calls,
         "warmup": options.warmup,
-        "bigCalls": options.big_calls,
-        "bigWarmup": options.big_warmup,
-        "bigBytes": 2 << 20,
+        "sweep": [[size, calls_for(size, budget)] for size in SWEEP],
     }
     programs = {
         "shell": (options.shell, [PANEL_ADDRESS]),
         "reference": (options.reference, [PANEL_ADDRESS, cert]),
     }
-    runs: dict[str, list[dict]] = {name: [] for name in programs}
+    sides: dict[str, Side] = {}
+    isolated = True
     with harness.Session(ports=(443,)) as session:
         assert session.server is not None
         session.server.route(PANEL_PATH, bench_page(settings))
         for index in range(options.rounds):
             for name, (program, args) in programs.items():
                 try:
-                    run = figures(one_run(session, program, args))
+                    data = one_run(session, program, args)
                 except RuntimeError as error:
                     print(f"{name} run {index + 1} failed: {error}", file=sys.stderr)
                     return 1
-                runs[name].append(run)
-                print(
-                    f"round {index + 1:2d} {name:9s} {run['rate']:8.0f} calls/s  p50 "
-                    f"{run['p50'] * 1000:6.0f} us  p99 {run['p99'] * 1000:6.0f} us  big "
-                    f"{run['big_rate']:6.1f} calls/s",
-                    flush=True,
-                )
+                isolated = isolated and data.get("isolated", False)
+                for key, value in data["figures"].items():
+                    side = key if key.split(":")[0] in ("shell", "message", "scheme") else None
+                    side = side or f"{name}:{key}"
+                    sides.setdefault(side, Side(side)).values.append(value)
+                print(f"round {index + 1:2d} {name} done", flush=True)
 
-    keys = ("rate", "p50", "p99", "big_rate")
-    median = {
-        name: {key: statistics.median(r[key] for r in values) for key in keys}
-        for name, values in runs.items()
-    }
-    shell, reference = median["shell"], median["reference"]
-    sample = runs["shell"][0]
-    print()
-    print(
-        f"small calls ({options.calls} per run, {sample['small_bytes']} B message), "
-        f"medians over {options.rounds} runs:"
-    )
-    for name, values in median.items():
-        print(
-            f"  {name:9s} {values['rate']:8.0f} round trips/s   p50 "
-            f"{values['p50'] * 1000:6.0f} us   p99 {values['p99'] * 1000:6.0f} us"
-        )
-    p50_ratio = shell["p50"] / reference["p50"] if reference["p50"] > 0 else float("inf")
+    shell_small, floor_small = (sides[f"{n}:small_p50"] for n in ("shell", "reference"))
+    print(f"\nsmall calls ({options.calls} per run), shell against the script-message floor:")
+    for key, unit, scale in (("small_rate", "calls/s", 1.0), ("small_p50", "us", 1000.0),
+                             ("small_p99", "us", 1000.0)):
+        for name in ("shell", "reference"):
+            side = sides[f"{name}:{key}"]
+            print("  " + summary_line(f"{name} {key[6:]}", side, unit, scale, 0))
+    p50_ratio = ratio_of_medians(shell_small, floor_small)
     verdict = "within" if p50_ratio <= TARGET_P50_RATIO else "over"
-    print(
-        f"  p50 shell/reference {p50_ratio:.3f}   target: at most {TARGET_P50_RATIO:.2f} "
-        f"({verdict})"
-    )
-    print(f"big calls ({options.big_calls} per run, {sample['big_bytes'] / 1e6:.1f} MB message):")
-    for name, values in median.items():
-        megabytes = values["big_rate"] * sample["big_bytes"] / 1e6
-        print(f"  {name:9s} {values['big_rate']:8.1f} calls/s   ({megabytes:.0f} MB/s carried)")
-    big_ratio = shell["big_rate"] / reference["big_rate"]
-    verdict = "within" if big_ratio >= TARGET_BIG_RATIO else "under"
-    print(
-        f"  calls/s shell/reference {big_ratio:.3f}   target: at least {TARGET_BIG_RATIO:.2f} "
-        f"({verdict})"
-    )
-    if not all(r["isolated"] for values in runs.values() for r in values):
+    print(f"  p50 shell/reference {p50_ratio:.3f}   target: at most {TARGET_P50_RATIO:.2f} "
+          f"({verdict})")
+
+    print("\nthe sweep (plugin:event|emit, calls/s; MB/s of JSON text in brackets):")
+    for size in SWEEP:
+        label = size_label(size)
+        shell, message, scheme = (sides[f"{n}:{size}"] for n in ("shell", "message", "scheme"))
+        for side in (shell, message, scheme):
+            megabytes = side.median * size / 1e6
+            print("  " + summary_line(f"{label} {side.name.split(':')[0]}", side, "calls/s")
+                  + f"  [{megabytes:.0f} MB/s]")
+        better = scheme if scheme.median > message.median else message
+        ratio = ratio_of_medians(shell, better)
+        verdict = "met" if ratio >= TARGET_SWEEP_RATIO else "missed"
+        print(f"  {label}: better floor {better.name.split(':')[0]} "
+              f"(scheme/message {ratio_of_medians(scheme, message):.3f}); shell/better "
+              f"{ratio:.3f}, shell/scheme {ratio_of_medians(shell, scheme):.3f}, shell/message "
+              f"{ratio_of_medians(shell, message):.3f}   target: at least "
+              f"{TARGET_SWEEP_RATIO:.2f} ({verdict})")
+    big = ratio_of_medians(sides[f"shell:{BIG_SIZE}"], sides[f"scheme:{BIG_SIZE}"])
+    verdict = "met" if big >= TARGET_BIG_RATIO else "missed"
+    print(f"\n{size_label(BIG_SIZE)} calls: shell/scheme floor {big:.3f}   target: at least "
+          f"{TARGET_BIG_RATIO:.2f} ({verdict})")
+    if not isolated:
         print("note: a page was not cross-origin isolated; latencies have 1 ms steps")
     return 0
 

@@ -1,17 +1,21 @@
-// The engine's floor for the IPC benchmark: a bare WebKitGTK window whose pages post to a
-// script message handler with reply named "echo".
+// The engine's floors for the IPC benchmarks: a bare WebKitGTK window whose pages post to a
+// script message handler with reply named "echo", or POST to "echo://ipc/", a bare handler
+// of a custom scheme (secure and CORS-enabled, as the shell's own scheme is).
 // Usage: ipc_echo_reference URL CERT.pem
-// Each message is read as text (as the shell reads its messages) and answered with the
-// envelope {"ok":true,"v":null} as a string; anything but a string is answered the same.
+// Each message is read whole (a script message as text, as the shell reads its messages; a
+// request body to its end) and answered with the envelope {"ok":true,"v":null}: as a string,
+// or as a small JSON response.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr const char* kHandlerName = "echo";
+constexpr const char* kScheme = "echo";
 constexpr const char* kEnvelope = "{\"ok\":true,\"v\":null}";
 
 gboolean OnMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -24,6 +28,27 @@ gboolean OnMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
+}
+
+void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body != nullptr) {
+    char sink[64 * 1024];
+    while (g_input_stream_read(body, sink, sizeof sink, nullptr, nullptr) > 0) {
+    }
+    g_object_unref(body);
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(kEnvelope, -1, nullptr);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(std::strlen(kEnvelope)));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
 }
 
 // Trusts the certificate at `cert_path` for the host of `url`.
@@ -57,6 +82,11 @@ int Run(const char* url, const char* cert_path) {
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   gtk_init(nullptr, nullptr);
   if (!TrustCertificate(url, cert_path)) return 2;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, kScheme, OnSchemeRequest, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
   WebKitUserContentManager* scripts = webkit_user_content_manager_new();
   gchar* signal = g_strconcat("script-message-with-reply-received::", kHandlerName, nullptr);

@@ -4,8 +4,6 @@
 #include <exception>
 #include <future>
 
-#include <unistd.h>
-
 #include "framework/app_shared.h"
 #include "framework/ipc/channel.h"
 #include "framework/runtime/runtime.h"
@@ -324,11 +322,7 @@ void App::emit_json_text(std::string_view event, std::string payload_json) const
       if (record) shared->deliver_event(record, event, payload, target.handlers);
     }
   };
-  if (on_loop_thread()) {
-    deliver();
-  } else {
-    post(std::move(deliver));
-  }
+  shared_->backend->run_or_post(std::move(deliver));
 }
 
 platform::Status App::emit_to(std::string_view label, std::string_view event,
@@ -342,11 +336,7 @@ platform::Status App::emit_to(std::string_view label, std::string_view event,
   auto handlers = targets.front().handlers;
   auto deliver = [shared, record, event = std::string(event), payload = script_literal(payload),
                   handlers] { shared->deliver_event(record, event, payload, handlers); };
-  if (on_loop_thread()) {
-    deliver();
-  } else {
-    post(std::move(deliver));
-  }
+  shared_->backend->run_or_post(std::move(deliver));
   return platform::ok_status();
 }
 
@@ -360,7 +350,7 @@ void App::exit(int code) const {
   shared_->backend->quit_loop();
 }
 
-void App::run() const {
+int App::run() const {
   if (shared_->setup) {
     platform::Status status = shared_->setup(*this);
     if (!status) {
@@ -370,10 +360,7 @@ void App::run() const {
     }
   }
   shared_->backend->run_loop();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // Worker and watcher threads may still run: leave without static destructors.
-  ::_exit(shared_->exit_code.load());
+  return shared_->exit_code.load();
 }
 
 // ---- Builder ----
@@ -394,10 +381,11 @@ Builder& Builder::trust_certificate(std::string pem, std::vector<std::string> ho
   return *this;
 }
 
-platform::Result<App> Builder::build(Context context) {
+platform::Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
+  if (!backend) return platform::Error{"no backend to build the app on"};
   auto shared = std::make_shared<AppShared>();
   shared->context = std::move(context);
-  shared->backend = make_gtk_backend();
+  shared->backend = std::move(backend);
   shared->setup = std::move(setup_);
   shared->invoke_handler = std::move(invoke_handler_);
   shared->invoke_key = platform::random_hex(16);

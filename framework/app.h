@@ -120,12 +120,12 @@ class App {
   // The async runtime: task workers and the blocking pool, made on first use.
   Runtime& runtime() const;
 
-  // Ends the event loop; the process then exits with `code`. Any thread.
+  // Ends the event loop; run() then returns `code`. Any thread.
   void exit(int code) const;
 
-  // Runs the setup hook, then the event loop until it ends, then exits the
-  // process with the loop's exit code. Main thread only.
-  [[noreturn]] void run() const;
+  // Runs the setup hook, then the event loop until it ends, and returns the loop's exit
+  // code. Main thread only.
+  int run() const;
 
  private:
   friend class Builder;
@@ -147,8 +147,8 @@ class Builder {
   Builder& invoke_handler(InvokeHandler handler);
   // Test builds only: trust this PEM certificate for every host, besides the system store.
   Builder& trust_certificate(std::string pem, std::vector<std::string> hosts);
-  // Opens the display and prepares the engine; the app is ready to run.
-  platform::Result<App> build(Context context);
+  // Opens the display and prepares the engine through `backend`; the app is ready to run.
+  platform::Result<App> build(Context context, std::unique_ptr<Backend> backend);
 
  private:
   SetupHook setup_;

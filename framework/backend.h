@@ -1,4 +1,4 @@
-// The seam between the framework and its one toolkit backend (framework/gtk/).
+// The seam between the framework and its toolkit backend (framework/gtk/, or a test's own).
 // Everything here runs on the event-loop thread unless it says otherwise.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/context.h"
@@ -139,11 +140,17 @@ class Backend {
   // or unrun when the loop is gone.
   virtual void post(std::function<void()> closure) = 0;
   virtual bool on_loop_thread() const = 0;
+  // Runs `closure` at once when called on the loop thread, else queues it; any thread.
+  void run_or_post(std::function<void()> closure) {
+    if (on_loop_thread()) {
+      closure();
+    } else {
+      post(std::move(closure));
+    }
+  }
 
   virtual platform::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
                                                                         WindowEvents events) = 0;
 };
-
-std::unique_ptr<Backend> make_gtk_backend();
 
 }  // namespace fw

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/base_directory.h"
+#include "framework/core/find_named.h"
 #include "framework/core/framework_version.h"
 #include "framework/core/path_ops.h"
 
@@ -83,17 +84,37 @@ platform::Result<json> resolve_directory(const ArgsOf& args, const PathSurroundi
   return json(path_ops::join(parts));
 }
 
+constexpr AppQuery kAppQueries[] = {
+    // Not a packaged bundle.
+    {"bundle_type", [](const ArgsOf&, const Context&) -> Answer { return json(nullptr); }},
+    {"framework_version",
+     [](const ArgsOf&, const Context&) -> Answer { return json(std::string(kFrameworkVersion)); }},
+    {"identifier",
+     [](const ArgsOf&, const Context& context) -> Answer {
+       return json(context.config.identifier);
+     }},
+    {"name",
+     [](const ArgsOf&, const Context& context) -> Answer {
+       return json(context.package_info.name);
+     }},
+    {"register_listener", [](const ArgsOf& args, const Context&) { return listener_args(args); }},
+    {"remove_listener", [](const ArgsOf& args, const Context&) { return listener_args(args); }},
+    {"supports_multiple_windows",
+     [](const ArgsOf&, const Context&) -> Answer { return json(true); }},
+    {"version",
+     [](const ArgsOf&, const Context& context) -> Answer {
+       return json(context.package_info.version.to_string());
+     }},
+};
+
 }  // namespace
 
+std::span<const AppQuery> app_queries() { return kAppQueries; }
+
 CommandAnswer app_answer(std::string_view command, const ArgsOf& args, const Context& context) {
-  if (command == "bundle_type") return json(nullptr);  // not a packaged bundle
-  if (command == "framework_version") return json(std::string(kFrameworkVersion));
-  if (command == "identifier") return json(context.config.identifier);
-  if (command == "name") return json(context.package_info.name);
-  if (command == "version") return json(context.package_info.version.to_string());
-  if (command == "supports_multiple_windows") return json(true);
-  if (command == "register_listener" || command == "remove_listener") return listener_args(args);
-  return std::nullopt;
+  const AppQuery* query = find_named(app_queries(), command);
+  if (!query) return std::nullopt;
+  return query->answer(args, context);
 }
 
 json position_json(const Position& position) {
@@ -118,46 +139,63 @@ json monitor_json(const std::optional<MonitorFacts>& monitor) {
   return monitor ? monitor_json(*monitor) : json(nullptr);
 }
 
+namespace {
+
+json monitors_json(const WindowFacts& facts) {
+  json out = json::array();
+  for (const MonitorFacts& monitor : facts.monitors) out.push_back(monitor_json(monitor));
+  return out;
+}
+
+constexpr FactsQuery kWindowFacts[] = {
+    {"available_monitors", monitors_json},
+    {"current_monitor", [](const WindowFacts& f) { return monitor_json(f.current_monitor); }},
+    {"cursor_position", [](const WindowFacts& f) { return position_json(f.cursor_position); }},
+    {"inner_position", [](const WindowFacts& f) { return position_json(f.inner_position); }},
+    {"inner_size", [](const WindowFacts& f) { return size_json(f.inner_size); }},
+    {"is_always_on_top", [](const WindowFacts& f) { return json(f.always_on_top); }},
+    {"is_closable", [](const WindowFacts& f) { return json(f.closable); }},
+    {"is_decorated", [](const WindowFacts& f) { return json(f.decorated); }},
+    {"is_enabled", [](const WindowFacts& f) { return json(f.enabled); }},
+    {"is_focused", [](const WindowFacts& f) { return json(f.focused); }},
+    {"is_fullscreen", [](const WindowFacts& f) { return json(f.fullscreen); }},
+    {"is_maximizable", [](const WindowFacts& f) { return json(f.maximizable); }},
+    {"is_maximized", [](const WindowFacts& f) { return json(f.maximized); }},
+    {"is_minimizable", [](const WindowFacts& f) { return json(f.minimizable); }},
+    {"is_minimized", [](const WindowFacts& f) { return json(f.minimized); }},
+    {"is_resizable", [](const WindowFacts& f) { return json(f.resizable); }},
+    {"is_visible", [](const WindowFacts& f) { return json(f.visible); }},
+    {"outer_position", [](const WindowFacts& f) { return position_json(f.outer_position); }},
+    {"outer_size", [](const WindowFacts& f) { return size_json(f.outer_size); }},
+    {"primary_monitor", [](const WindowFacts& f) { return monitor_json(f.primary_monitor); }},
+    {"scale_factor", [](const WindowFacts& f) { return json(f.scale_factor); }},
+    {"theme", [](const WindowFacts& f) { return json(f.theme == "dark" ? "dark" : "light"); }},
+    {"title", [](const WindowFacts& f) { return json(f.title); }},
+};
+
+constexpr FactsQuery kWebviewFacts[] = {
+    {"webview_position", [](const WindowFacts& f) { return position_json(f.webview_position); }},
+    {"webview_size", [](const WindowFacts& f) { return size_json(f.webview_size); }},
+};
+
+std::optional<json> facts_answer(std::span<const FactsQuery> queries, std::string_view command,
+                                 const WindowFacts& facts) {
+  const FactsQuery* query = find_named(queries, command);
+  if (!query) return std::nullopt;
+  return query->answer(facts);
+}
+
+}  // namespace
+
+std::span<const FactsQuery> window_fact_queries() { return kWindowFacts; }
+std::span<const FactsQuery> webview_fact_queries() { return kWebviewFacts; }
+
 std::optional<json> window_query_answer(std::string_view command, const WindowFacts& facts) {
-  if (command == "title") return json(facts.title);
-  if (command == "inner_position") return position_json(facts.inner_position);
-  if (command == "outer_position") return position_json(facts.outer_position);
-  if (command == "cursor_position") return position_json(facts.cursor_position);
-  if (command == "inner_size") return size_json(facts.inner_size);
-  if (command == "outer_size") return size_json(facts.outer_size);
-  if (command == "scale_factor") return json(facts.scale_factor);
-  if (command == "theme") return json(facts.theme == "dark" ? "dark" : "light");
-  if (command == "current_monitor") return monitor_json(facts.current_monitor);
-  if (command == "primary_monitor") return monitor_json(facts.primary_monitor);
-  if (command == "available_monitors") {
-    json out = json::array();
-    for (const MonitorFacts& monitor : facts.monitors) out.push_back(monitor_json(monitor));
-    return out;
-  }
-  const std::pair<std::string_view, bool> flags[] = {
-      {"is_always_on_top", facts.always_on_top},
-      {"is_closable", facts.closable},
-      {"is_decorated", facts.decorated},
-      {"is_enabled", facts.enabled},
-      {"is_focused", facts.focused},
-      {"is_fullscreen", facts.fullscreen},
-      {"is_maximizable", facts.maximizable},
-      {"is_maximized", facts.maximized},
-      {"is_minimizable", facts.minimizable},
-      {"is_minimized", facts.minimized},
-      {"is_resizable", facts.resizable},
-      {"is_visible", facts.visible},
-  };
-  for (const auto& [name, value] : flags) {
-    if (command == name) return json(value);
-  }
-  return std::nullopt;
+  return facts_answer(kWindowFacts, command, facts);
 }
 
 std::optional<json> webview_query_answer(std::string_view command, const WindowFacts& facts) {
-  if (command == "webview_position") return position_json(facts.webview_position);
-  if (command == "webview_size") return size_json(facts.webview_size);
-  return std::nullopt;
+  return facts_answer(kWebviewFacts, command, facts);
 }
 
 platform::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args) {
@@ -177,37 +215,86 @@ platform::Result<Position> point_args(const ArgsOf& args) {
   return Position{*x, *y};
 }
 
+namespace {
+
+// Reads the required `path` argument and answers `op` of it.
+template <class Op>
+Answer on_path(const ArgsOf& args, Op op) {
+  auto path = required_string(args, "path");
+  if (!path) return platform::Error{path.error()};
+  return op(*path);
+}
+
+// Reads the required `paths` argument and answers `op` of it.
+template <class Op>
+Answer on_paths(const ArgsOf& args, Op op) {
+  auto parts = required_strings(args, "paths");
+  if (!parts) return platform::Error{parts.error()};
+  return op(*parts);
+}
+
+constexpr PathQuery kPathQueries[] = {
+    {"basename",
+     [](const ArgsOf& args, const PathSurroundings&) {
+       return on_path(args, [&args](const std::string& path) -> Answer {
+         auto ext = optional_string(args, "ext");
+         if (!ext) return platform::Error{ext.error()};
+         return json(path_ops::basename(path, ext->value_or("")));
+       });
+     }},
+    {"dirname",
+     [](const ArgsOf& args, const PathSurroundings&) {
+       return on_path(
+           args, [](const std::string& path) -> Answer { return json(path_ops::dirname(path)); });
+     }},
+    {"extname",
+     [](const ArgsOf& args, const PathSurroundings&) {
+       return on_path(args, [](const std::string& path) -> Answer {
+         auto ext = path_ops::extname(path);
+         if (!ext) return platform::Error{"no extension"};
+         return json(*ext);
+       });
+     }},
+    {"is_absolute",
+     [](const ArgsOf& args, const PathSurroundings&) {
+       return on_path(args, [](const std::string& path) -> Answer {
+         return json(path_ops::is_absolute(path));
+       });
+     }},
+    {"join",
+     [](const ArgsOf& args, const PathSurroundings&) {
+       return on_paths(args, [](const std::vector<std::string>& parts) -> Answer {
+         return json(path_ops::join(parts));
+       });
+     }},
+    {"normalize",
+     [](const ArgsOf& args, const PathSurroundings&) {
+       return on_path(
+           args, [](const std::string& path) -> Answer { return json(path_ops::normalize(path)); });
+     }},
+    {"resolve",
+     [](const ArgsOf& args, const PathSurroundings& surroundings) {
+       return on_paths(args, [&surroundings](const std::vector<std::string>& parts) -> Answer {
+         bool absolute = false;
+         for (const std::string& part : parts) absolute = absolute || path_ops::is_absolute(part);
+         if (!absolute && surroundings.cwd.empty()) {
+           return platform::Error{"the current directory is unknown"};
+         }
+         return json(path_ops::resolve(parts, surroundings.cwd));
+       });
+     }},
+    {"resolve_directory", resolve_directory},
+};
+
+}  // namespace
+
+std::span<const PathQuery> path_queries() { return kPathQueries; }
+
 CommandAnswer path_answer(std::string_view command, const ArgsOf& args,
                           const PathSurroundings& surroundings) {
-  if (command == "resolve_directory") return resolve_directory(args, surroundings);
-  if (command == "join" || command == "resolve") {
-    auto parts = required_strings(args, "paths");
-    if (!parts) return platform::Result<json>(platform::Error{parts.error()});
-    if (command == "join") return json(path_ops::join(*parts));
-    bool absolute = false;
-    for (const std::string& part : *parts) absolute = absolute || path_ops::is_absolute(part);
-    if (!absolute && surroundings.cwd.empty()) {
-      return platform::Result<json>(platform::Error{"the current directory is unknown"});
-    }
-    return json(path_ops::resolve(*parts, surroundings.cwd));
-  }
-  if (command != "basename" && command != "dirname" && command != "extname" &&
-      command != "is_absolute" && command != "normalize") {
-    return std::nullopt;
-  }
-  auto path = required_string(args, "path");
-  if (!path) return platform::Result<json>(platform::Error{path.error()});
-  if (command == "basename") {
-    auto ext = optional_string(args, "ext");
-    if (!ext) return platform::Result<json>(platform::Error{ext.error()});
-    return json(path_ops::basename(*path, ext->value_or("")));
-  }
-  if (command == "dirname") return json(path_ops::dirname(*path));
-  if (command == "is_absolute") return json(path_ops::is_absolute(*path));
-  if (command == "normalize") return json(path_ops::normalize(*path));
-  auto ext = path_ops::extname(*path);
-  if (!ext) return platform::Result<json>(platform::Error{"no extension"});
-  return json(*ext);
+  const PathQuery* query = find_named(path_queries(), command);
+  if (!query) return std::nullopt;
+  return query->answer(args, surroundings);
 }
 
 }  // namespace fw

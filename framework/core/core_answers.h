@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,16 @@
 
 namespace fw {
 
+using Answer = platform::Result<nlohmann::json>;
 // An answer, or nullopt when the plugin has no such command.
-using CommandAnswer = std::optional<platform::Result<nlohmann::json>>;
+using CommandAnswer = std::optional<Answer>;
 
-// plugin:app: every command.
+// plugin:app: every command, in byte order.
+struct AppQuery {
+  std::string_view name;
+  Answer (*answer)(const ArgsOf& args, const Context& context);
+};
+std::span<const AppQuery> app_queries();
 CommandAnswer app_answer(std::string_view command, const ArgsOf& args, const Context& context);
 
 // {"x","y"} and {"width","height"}, in whole physical pixels.
@@ -29,8 +36,14 @@ nlohmann::json size_json(const Size& size);
 nlohmann::json monitor_json(const MonitorFacts& monitor);
 nlohmann::json monitor_json(const std::optional<MonitorFacts>& monitor);  // null when none
 
-// A window or webview query that reads only the window's facts; nullopt for any other
-// command.
+// The window and webview queries that read only the window's facts, in byte order.
+struct FactsQuery {
+  std::string_view name;
+  nlohmann::json (*answer)(const WindowFacts& facts);
+};
+std::span<const FactsQuery> window_fact_queries();
+std::span<const FactsQuery> webview_fact_queries();
+// Such a query's answer; nullopt for any other command.
 std::optional<nlohmann::json> window_query_answer(std::string_view command,
                                                   const WindowFacts& facts);
 std::optional<nlohmann::json> webview_query_answer(std::string_view command,
@@ -49,7 +62,12 @@ struct PathSurroundings {
   std::string identifier;
 };
 
-// plugin:path: every command.
+// plugin:path: every command, in byte order.
+struct PathQuery {
+  std::string_view name;
+  Answer (*answer)(const ArgsOf& args, const PathSurroundings& surroundings);
+};
+std::span<const PathQuery> path_queries();
 CommandAnswer path_answer(std::string_view command, const ArgsOf& args,
                           const PathSurroundings& surroundings);
 

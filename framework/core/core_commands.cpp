@@ -1,8 +1,7 @@
 #include "framework/core/core_commands.h"
 
-#include <algorithm>
-
-#include "framework/core/core_plugins.h"
+#include "framework/core/core_answers.h"
+#include "framework/core/find_named.h"
 
 namespace fw {
 
@@ -13,27 +12,30 @@ bool dispatch_core_command(const App& app, Invoke invoke) {
   key.remove_prefix(kPrefix.size());
   std::size_t bar = key.find('|');
   if (bar == std::string_view::npos) return false;
-  std::string_view plugin = key.substr(0, bar);
-  std::string_view command = key.substr(bar + 1);
+  std::string_view plugin_name = key.substr(0, bar);
+  std::string_view command_name = key.substr(bar + 1);
 
-  auto plugins = core_plugins();
-  auto known = std::find_if(plugins.begin(), plugins.end(),
-                            [&](const CorePlugin& p) { return p.name == plugin; });
-  if (known == plugins.end()) return false;
-  if (std::find(known->commands.begin(), known->commands.end(), command) == known->commands.end()) {
-    return false;
-  }
-  if (!known->available) {
-    invoke.responder.reject("the " + std::string(plugin) +
+  const CorePlugin* plugin = find_named(core_plugins(), plugin_name);
+  if (!plugin) return false;
+  auto known = std::find(plugin->commands.begin(), plugin->commands.end(), command_name);
+  if (known == plugin->commands.end()) return false;
+  if (plugin->table.empty()) {
+    invoke.responder.reject("the " + std::string(plugin_name) +
                             " plugin is not available in this application");
     return true;
   }
-  if (plugin == "event") return serve_event_command(app, command, invoke);
-  if (plugin == "app") return serve_app_command(app, command, invoke);
-  if (plugin == "window") return serve_window_command(app, command, invoke);
-  if (plugin == "webview") return serve_webview_command(app, command, invoke);
-  if (plugin == "path") return serve_path_command(app, command, invoke);
-  return false;
+  const CoreCommand& command = plugin->table[known - plugin->commands.begin()];
+  command.serve(app, command.name, invoke);
+  return true;
+}
+
+std::optional<Window> target_or_reject(const App& app, const Invoke& invoke) {
+  auto window = target_window(app, invoke.window, ArgsOf{invoke.command, invoke.body});
+  if (!window) {
+    invoke.responder.reject(window.error());
+    return std::nullopt;
+  }
+  return *window;
 }
 
 }  // namespace fw

@@ -1,26 +1,14 @@
 #include "framework/core/core_plugins.h"
 
 #include <array>
+#include <vector>
+
+#include "framework/core/core_commands.h"
 
 namespace fw {
 namespace {
 
-constexpr std::string_view kPath[] = {"basename", "dirname",   "extname", "is_absolute",
-                                      "join",     "normalize", "resolve", "resolve_directory"};
-constexpr std::string_view kEvent[] = {"emit", "emit_to", "listen", "unlisten"};
-constexpr std::string_view kWindow[] = {
-    "activity_name",      "available_monitors", "current_monitor", "cursor_position",
-    "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
-    "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
-    "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
-    "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
-    "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
-    "scale_factor",       "scene_identifier",   "theme",           "title"};
-constexpr std::string_view kWebview[] = {"get_all_webviews", "internal_toggle_devtools",
-                                         "webview_position", "webview_size"};
-constexpr std::string_view kApp[] = {
-    "bundle_type",     "framework_version",         "identifier", "name", "register_listener",
-    "remove_listener", "supports_multiple_windows", "version"};
+// The plugins that are not available: their commands only answer so.
 constexpr std::string_view kImage[] = {"from_bytes", "from_path", "new", "rgba", "size"};
 constexpr std::string_view kResources[] = {"close"};
 constexpr std::string_view kMenu[] = {"append",
@@ -58,20 +46,38 @@ constexpr std::string_view kTray[] = {"get_by_id",
                                       "set_tooltip",
                                       "set_visible"};
 
-constexpr std::array kPlugins = {
-    CorePlugin{"path", kPath, true},
-    CorePlugin{"event", kEvent, true},
-    CorePlugin{"window", kWindow, true},
-    CorePlugin{"webview", kWebview, true},
-    CorePlugin{"app", kApp, true},
-    CorePlugin{"image", kImage, false},
-    CorePlugin{"resources", kResources, false},
-    CorePlugin{"menu", kMenu, false},
-    CorePlugin{"tray", kTray, false},
+// The names of an available plugin's commands, in its table's order.
+std::vector<std::string_view> names_of(std::span<const CoreCommand> table) {
+  std::vector<std::string_view> names;
+  names.reserve(table.size());
+  for (const CoreCommand& command : table) names.push_back(command.name);
+  return names;
+}
+
+struct CorePlugins {
+  std::vector<std::string_view> path = names_of(path_commands());
+  std::vector<std::string_view> event = names_of(event_commands());
+  std::vector<std::string_view> window = names_of(window_commands());
+  std::vector<std::string_view> webview = names_of(webview_commands());
+  std::vector<std::string_view> app = names_of(app_commands());
+  std::array<CorePlugin, 9> plugins = {
+      CorePlugin{"path", path, path_commands()},
+      CorePlugin{"event", event, event_commands()},
+      CorePlugin{"window", window, window_commands()},
+      CorePlugin{"webview", webview, webview_commands()},
+      CorePlugin{"app", app, app_commands()},
+      CorePlugin{"image", kImage, {}},
+      CorePlugin{"resources", kResources, {}},
+      CorePlugin{"menu", kMenu, {}},
+      CorePlugin{"tray", kTray, {}},
+  };
 };
 
 }  // namespace
 
-std::span<const CorePlugin> core_plugins() { return kPlugins; }
+std::span<const CorePlugin> core_plugins() {
+  static const CorePlugins plugins;
+  return plugins.plugins;
+}
 
 }  // namespace fw

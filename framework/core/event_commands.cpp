@@ -1,4 +1,4 @@
-// plugin:event — listen, unlisten, emit, emit_to.
+// plugin:event
 #include "framework/core/core_commands.h"
 #include "framework/ipc/args.h"
 #include "framework/ipc/event_listeners.h"
@@ -23,46 +23,60 @@ platform::Result<std::uint64_t> handler_id(const ArgsOf& args, std::string_view 
   return **id;
 }
 
+void listen(const App& app, std::string_view, Invoke& invoke) {
+  ArgsOf args{invoke.command, invoke.body};
+  auto event = event_name(args);
+  if (!event) return invoke.responder.reject(event.error());
+  auto id = handler_id(args, "handler");
+  if (!id) return invoke.responder.reject(id.error());
+  if (app.event_listeners().add(invoke.window.label(), *event, *id)) {
+    invoke.responder.resolve(*id);
+  } else {
+    invoke.responder.reject("too many event listeners in this window");
+  }
+}
+
+void unlisten(const App& app, std::string_view, Invoke& invoke) {
+  ArgsOf args{invoke.command, invoke.body};
+  auto event = event_name(args);
+  if (!event) return invoke.responder.reject(event.error());
+  auto id = handler_id(args, "eventId");
+  if (!id) return invoke.responder.reject(id.error());
+  app.event_listeners().remove(invoke.window.label(), *event, *id);
+  invoke.responder.resolve(nullptr);
+}
+
+void emit(const App& app, std::string_view, Invoke& invoke) {
+  ArgsOf args{invoke.command, invoke.body};
+  auto event = event_name(args);
+  if (!event) return invoke.responder.reject(event.error());
+  app.emit(*event, any_value(args, "payload"));
+  invoke.responder.resolve(nullptr);
+}
+
+void emit_to(const App& app, std::string_view, Invoke& invoke) {
+  ArgsOf args{invoke.command, invoke.body};
+  auto event = event_name(args);
+  if (!event) return invoke.responder.reject(event.error());
+  auto target = required_string(args, "target");
+  if (!target) return invoke.responder.reject(target.error());
+  platform::Status sent = app.emit_to(*target, *event, any_value(args, "payload"));
+  if (sent) {
+    invoke.responder.resolve(nullptr);
+  } else {
+    invoke.responder.reject(sent.error());
+  }
+}
+
+constexpr CoreCommand kEvent[] = {
+    {"emit", emit},
+    {"emit_to", emit_to},
+    {"listen", listen},
+    {"unlisten", unlisten},
+};
+
 }  // namespace
 
-bool serve_event_command(const App& app, std::string_view command, Invoke& invoke) {
-  ArgsOf args{invoke.command, invoke.body};
-  const Responder& responder = invoke.responder;
-  if (command == "listen" || command == "unlisten") {
-    auto event = event_name(args);
-    if (!event) return responder.reject(event.error()), true;
-    auto id = handler_id(args, command == "listen" ? "handler" : "eventId");
-    if (!id) return responder.reject(id.error()), true;
-    if (command == "unlisten") {
-      app.event_listeners().remove(invoke.window.label(), *event, *id);
-      responder.resolve(nullptr);
-    } else if (app.event_listeners().add(invoke.window.label(), *event, *id)) {
-      responder.resolve(*id);
-    } else {
-      responder.reject("too many event listeners in this window");
-    }
-    return true;
-  }
-  if (command == "emit" || command == "emit_to") {
-    auto event = event_name(args);
-    if (!event) return responder.reject(event.error()), true;
-    const nlohmann::json& payload = any_value(args, "payload");
-    if (command == "emit") {
-      app.emit(*event, payload);
-      responder.resolve(nullptr);
-      return true;
-    }
-    auto target = required_string(args, "target");
-    if (!target) return responder.reject(target.error()), true;
-    platform::Status sent = app.emit_to(*target, *event, payload);
-    if (sent) {
-      responder.resolve(nullptr);
-    } else {
-      responder.reject(sent.error());
-    }
-    return true;
-  }
-  return false;
-}
+std::span<const CoreCommand> event_commands() { return kEvent; }
 
 }  // namespace fw

@@ -6,8 +6,9 @@
 #include "framework/core/core_commands.h"
 
 namespace fw {
+namespace {
 
-bool serve_path_command(const App& app, std::string_view command, Invoke& invoke) {
+void serve_path_query(const App& app, std::string_view command, Invoke& invoke) {
   PathSurroundings surroundings;
   surroundings.identifier = app.context().config.identifier;
   if (command == "resolve") {
@@ -16,13 +17,19 @@ bool serve_path_command(const App& app, std::string_view command, Invoke& invoke
     if (!error) surroundings.cwd = cwd.string();
   }
   CommandAnswer answer = path_answer(command, ArgsOf{invoke.command, invoke.body}, surroundings);
-  if (!answer) return false;
   if (*answer) {
     invoke.responder.resolve(**answer);
   } else {
     invoke.responder.reject(answer->error());
   }
-  return true;
+}
+
+}  // namespace
+
+std::span<const CoreCommand> path_commands() {
+  static const std::vector<CoreCommand> table =
+      commands_with<PathQuery>({}, path_queries(), serve_path_query);
+  return table;
 }
 
 }  // namespace fw

@@ -1,4 +1,6 @@
 // The GTK 3 + WebKitGTK backend: display, engine set-up, event loop and windows.
+#include "framework/gtk/gtk_backend.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "framework/backend.h"
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/gtk_window.h"
 #include "framework/gtk/website_data.h"
@@ -47,13 +48,7 @@ class GtkBackend final : public Backend {
     gtk::register_asset_scheme(engine_.context.get(), context.assets.get());
     set_default_icon(context.default_window_icon);
     engine_.page_api_scripts = options.page_api_scripts;
-    engine_.on_loop = [this](std::function<void()> closure) {
-      if (on_loop_thread()) {
-        closure();
-      } else {
-        post(std::move(closure));
-      }
-    };
+    engine_.on_loop = [this](std::function<void()> closure) { run_or_post(std::move(closure)); };
     if (!options.trusted_certificate_pem.empty()) {
       GError* raw = nullptr;
       engine_.trusted_certificate.reset(

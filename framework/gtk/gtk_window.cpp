@@ -1,6 +1,9 @@
 #include "framework/gtk/gtk_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -29,6 +32,40 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
 
 constexpr const char* kNativeWindowKey = "fw-native-window";
 
+// Reads the body of a request into `buffer`, grown when it is too small (its new part left
+// uninitialised: the stream fills it). Past kMaxMessageBytes only as much is read as shows
+// that the body is too large. A body whose size the stream tells is read in one go.
+std::string_view read_request_body(GInputStream* stream, IpcBodyBuffer& buffer) {
+  std::size_t wanted = 64 * 1024;
+  if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
+    GSeekable* seekable = G_SEEKABLE(stream);
+    goffset start = g_seekable_tell(seekable);
+    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+      goffset end = g_seekable_tell(seekable);
+      if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) && end > start) {
+        // One byte more, so that the read after the body finds its end.
+        wanted = std::min<std::size_t>(static_cast<std::size_t>(end - start), kMaxMessageBytes) + 1;
+      }
+    }
+  }
+  auto grow = [&buffer](std::size_t room, std::size_t keep) {
+    std::unique_ptr<char[]> grown(new char[room]);
+    if (keep) std::memcpy(grown.get(), buffer.bytes.get(), keep);
+    buffer.bytes = std::move(grown);
+    buffer.room = room;
+  };
+  if (buffer.room < wanted) grow(wanted, 0);
+  std::size_t size = 0;
+  while (size <= kMaxMessageBytes) {
+    if (size == buffer.room) grow(buffer.room * 2, size);
+    gssize got = g_input_stream_read(stream, buffer.bytes.get() + size, buffer.room - size, nullptr,
+                                     nullptr);
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  return {buffer.bytes.get(), size};
+}
+
 }  // namespace
 
 bool serve_ipc_request(WebKitURISchemeRequest* request) {
@@ -46,14 +83,7 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return true;
   }
-  std::string text;
-  char buffer[64 * 1024];
-  while (true) {
-    gssize got = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kMaxMessageBytes) break;
-  }
+  std::string_view text = read_request_body(body.get(), self->ipc_body_);
   g_object_ref(request);
   auto release = [](WebKitURISchemeRequest* r) { g_object_unref(r); };
   std::shared_ptr<WebKitURISchemeRequest> pending(request, release);
@@ -77,6 +107,9 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     });
   });
   self->events_.ipc_message(text, responder);
+  if (self->ipc_body_.room > IpcBodyBuffer::kKeptBytes && text.size() < self->ipc_body_.room / 4) {
+    self->ipc_body_ = IpcBodyBuffer();
+  }
   return true;
 }
 
@@ -214,9 +247,12 @@ gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* v
     responder.reject("malformed IPC message: not a string");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->events_.ipc_message(text ? std::string_view(text) : std::string_view(), responder);
-  g_free(text);
+  // Read whole, by its length: a NUL inside the text must reach the parser.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* text = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  self->events_.ipc_message(text ? std::string_view(text, size) : std::string_view(), responder);
+  if (bytes) g_bytes_unref(bytes);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,14 @@
 namespace fw::gtk {
 
 struct EngineSetup;
+
+// Memory for request bodies: one buffer, grown as needed. Past kKeptBytes it is kept only
+// while the bodies stay big: a body under a quarter of its size releases it.
+struct IpcBodyBuffer {
+  static constexpr std::size_t kKeptBytes = 8u << 20;
+  std::unique_ptr<char[]> bytes;
+  std::size_t room = 0;
+};
 
 class GtkWebviewWindow final : public NativeWindow {
  public:
@@ -72,6 +81,9 @@ class GtkWebviewWindow final : public NativeWindow {
   // Clearings of browsing data still running, and the load that waits for them.
   int clears_running_ = 0;
   std::optional<std::string> waiting_load_;
+  // The last IPC request body, kept for the next one so that a stream of big calls reuses
+  // its memory; each body is parsed before its request handler returns.
+  IpcBodyBuffer ipc_body_;
   // Outlives the window for callbacks that may come after it is gone.
   std::shared_ptr<GtkWebviewWindow*> lifetime_ = std::make_shared<GtkWebviewWindow*>(this);
 };

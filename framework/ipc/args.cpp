@@ -49,7 +49,7 @@ const nlohmann::json& any_value(const ArgsOf& args, std::string_view key) {
   return lookup(args, key);
 }
 
-platform::Result<std::string> required_string(const ArgsOf& args, std::string_view key) {
+platform::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) {
     return platform::Error{invalid_args_text(
@@ -57,7 +57,13 @@ platform::Result<std::string> required_string(const ArgsOf& args, std::string_vi
         "command " + std::string(args.command) + " missing required key " + std::string(key))};
   }
   if (!value.is_string()) return wrong_type(args, key, value, "a string");
-  return value.get<std::string>();
+  return std::string_view(value.get_ref<const std::string&>());
+}
+
+platform::Result<std::string> required_string(const ArgsOf& args, std::string_view key) {
+  auto value = required_string_view(args, key);
+  if (!value) return platform::Error{value.error()};
+  return std::string(*value);
 }
 
 platform::Result<std::optional<std::string>> optional_string(const ArgsOf& args,

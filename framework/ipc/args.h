@@ -20,6 +20,8 @@ struct ArgsOf {
 };
 
 platform::Result<std::string> required_string(const ArgsOf& args, std::string_view key);
+// The same, borrowed from the body (valid while it lives): big texts are read without a copy.
+platform::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key);
 platform::Result<std::optional<std::string>> optional_string(const ArgsOf& args,
                                                              std::string_view key);
 // Any JSON number.

@@ -1,7 +1,13 @@
 #include "framework/ipc/message.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
 #include <simdjson.h>
 
+#include "framework/ipc/json_mend.h"
 #include "platform/json_depth.h"
 
 namespace fw {
@@ -13,7 +19,7 @@ platform::Error malformed(std::string_view why) {
 
 // simdjson reads a big message an order of magnitude faster than nlohmann's parser; the
 // commands take nlohmann values, so the document is converted once. Depth is bounded by
-// the caller.
+// the parser.
 nlohmann::json to_json(simdjson::dom::element element) {
   using Type = simdjson::dom::element_type;
   switch (element.type()) {
@@ -52,17 +58,75 @@ nlohmann::json to_json(simdjson::dom::element element) {
   return nullptr;
 }
 
-}  // namespace
-
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
-  if (text.size() > kMaxMessageBytes) return malformed("too large");
-  if (platform::json_nests_deeper_than(text, kMaxMessageDepth))
-    return malformed("nested too deeply");
+// What one thread reuses from one message to the next: the parser's buffers and a padded
+// copy of the text, so that a stream of big messages does not map and fault in fresh
+// memory for each. Buffers past kKeptBytes are kept only while the messages stay big: a
+// message under a quarter of their size releases them.
+struct ParseScratch {
+  static constexpr std::size_t kKeptBytes = 8u << 20;
   simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS) {
-    return malformed("not JSON");
+  std::unique_ptr<char[]> padded;
+  std::size_t padded_size = 0;
+
+  // A copy of `text` followed by the padding that the parser reads past its end.
+  std::string_view pad(std::string_view text) {
+    if (padded_size < text.size() + simdjson::SIMDJSON_PADDING) {
+      padded_size = text.size() + simdjson::SIMDJSON_PADDING;
+      padded.reset(new char[padded_size]);
+    }
+    if (!text.empty()) std::memcpy(padded.get(), text.data(), text.size());
+    std::memset(padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    return {padded.get(), text.size()};
   }
+
+  void trim(std::size_t last_size) {
+    auto oversized = [last_size](std::size_t size) {
+      return size > kKeptBytes && last_size < size / 4;
+    };
+    if (oversized(padded_size)) {
+      padded.reset();
+      padded_size = 0;
+    }
+    if (oversized(parser.capacity())) parser = simdjson::dom::parser();
+  }
+};
+
+// The parser counts depth as it reads and stops at its limit, but a non-empty array or
+// object counts one level more than an empty one: it refuses some texts of exactly the
+// limit's depth. Those, and only those, are scanned and read again with one level more.
+simdjson::error_code parse_within_depth(ParseScratch& scratch, std::string_view text,
+                                        simdjson::dom::element& root) {
+  std::string_view padded = scratch.pad(text);
+  simdjson::dom::parser& parser = scratch.parser;
+  simdjson::error_code error = simdjson::SUCCESS;
+  for (std::size_t depth : {kMaxMessageDepth, kMaxMessageDepth + 1}) {
+    if (parser.max_depth() != depth || parser.capacity() < text.size()) {
+      error = parser.allocate(std::max(text.size(), parser.capacity()), depth);
+      if (error) return error;
+    }
+    error = parser.parse(padded.data(), padded.size(), false).get(root);
+    if (error != simdjson::DEPTH_ERROR ||
+        platform::json_nests_deeper_than(text, kMaxMessageDepth)) {
+      return error;
+    }
+  }
+  return error;
+}
+
+platform::Result<IpcMessage> read_message(ParseScratch& scratch, std::string_view text) {
+  simdjson::dom::element root;
+  simdjson::error_code error = parse_within_depth(scratch, text, root);
+  if (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) {
+    if (std::optional<std::string> mended = mend_wide_json(text)) {
+      error = parse_within_depth(scratch, *mended, root);
+    }
+  }
+  // A text that is both deep and broken is refused as deep, wherever it breaks.
+  if (error == simdjson::DEPTH_ERROR ||
+      (error && platform::json_nests_deeper_than(text, kMaxMessageDepth))) {
+    return malformed("nested too deeply");
+  }
+  if (error) return malformed("not JSON");
   simdjson::dom::object members;
   if (root.get_object().get(members) != simdjson::SUCCESS) return malformed("not an object");
   IpcMessage message;
@@ -79,11 +143,21 @@ platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
     }
     std::string_view value;
     if (member.value.get_string().get(value) != simdjson::SUCCESS) {
-      return malformed("`" + std::string(name) + "` is not a string");
+      return malformed(std::string("`").append(name).append("` is not a string"));
     }
-    (name == "key" ? message.key : message.command) = std::string(value);
+    (name == "key" ? message.key : message.command).assign(value.data(), value.size());
   }
   if (!key || !command || !args) return malformed("missing members");
+  return message;
+}
+
+}  // namespace
+
+platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) return malformed("too large");
+  thread_local ParseScratch scratch;
+  platform::Result<IpcMessage> message = read_message(scratch, text);
+  scratch.trim(text.size());
   return message;
 }
 

@@ -14,10 +14,11 @@
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var P = Promise;
-  // Big messages go as the body of a request on the framework's own scheme: the engine
-  // carries request bodies several times faster than script messages.
+  // Big messages go as the body of a request on the framework's own scheme: from about
+  // 64 KiB on the engine carries request bodies faster than script messages (at 32 KiB the
+  // two are even, below it script messages are faster).
   var fetchRef = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
-  var BIG_MESSAGE = 256 * 1024;
+  var BIG_MESSAGE = 64 * 1024;
   var freeze = Object.freeze;
   var define = Object.defineProperty;
 

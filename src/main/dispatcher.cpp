@@ -168,7 +168,7 @@ void run_update_begin(Invoke& call) {
 void run_update_chunk(Invoke& call) {
   auto slot = slot_state<UpdateSlot>(call, "UpdateSlot");
   if (refused(call, slot)) return;
-  auto data = fw::required_string(args_of(call), "data");
+  auto data = fw::required_string_view(args_of(call), "data");
   if (refused(call, data)) return;
   answer(call, tamzo_update_chunk(call.app, **slot, *data));
 }
@@ -186,7 +186,7 @@ void run_tirvan_begin(Invoke& call) {
 void run_tirvan_chunk(Invoke& call) {
   auto slot = slot_state<CatalogueSlot>(call, "CatalogueSlot");
   if (refused(call, slot)) return;
-  auto data = fw::required_string(args_of(call), "data");
+  auto data = fw::required_string_view(args_of(call), "data");
   if (refused(call, data)) return;
   answer(call, tamzo_tirvan_chunk(**slot, *data));
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "context/application_context.h"
-#include "framework/app.h"
 #include "platform/app_id.h"
 #include "platform/process.h"
 #include "src/main/addresses.h"
@@ -51,7 +50,7 @@ void trust_test_certificate(fw::Builder& builder) {
 
 }  // namespace
 
-void shell_main(int argc, char** argv) {
+fw::App build_shell(int argc, char** argv, std::unique_ptr<fw::Backend> backend) {
   ApplicationContext context = build_context_or_exit(generate_context);
 
   platform::set_application_id(context.config.identifier);
@@ -75,12 +74,12 @@ void shell_main(int argc, char** argv) {
   });
   trust_test_certificate(builder);
 
-  auto app = builder.build(std::move(context));
+  auto app = builder.build(std::move(context), std::move(backend));
   if (!app) {
     std::fprintf(stderr, "error while running tamzo desktop shell: %s\n", app.error().c_str());
     std::abort();
   }
-  app->run();
+  return std::move(*app);
 }
 
 }  // namespace tamzo

@@ -314,6 +314,37 @@ COMMAND_ANSWERS = (
     (42, {}, err("the command name must be a string")),
 )
 
+# Valid JSON that JSON.stringify writes and a 64-bit integer or a UTF-8 text cannot hold as
+# written: each call gets its command's answer. 2**64 and 1e20 are written as integers of
+# more than 64 bits; the text ends in a lone surrogate. (command, args, answer)
+WIDE_VALUE_CASES = (
+    (
+        "tamzo_update_begin",
+        {"filename": "wide.exe", "total": 2**64},
+        err(
+            "invalid args `total` for command `tamzo_update_begin`: invalid type: a "
+            "floating-point number, expected a non-negative integer"
+        ),
+    ),
+    ("tamzo_window_ctl", {"op": "size", "width": 1e20, "height": 300}, ok(None)),
+    ("tamzo_window_ctl", {"op": "size", "width": 2**64, "height": 400}, ok(None)),
+    ("plugin:event|emit", {"event": "e2e-wide", "payload": 2**64}, ok(None)),
+    ("tts_speak", {"text": "wide \ud83d\ude00 \ud83d"}, ok(None)),
+)
+WIDE_SPOKEN = "wide \U0001f600 \ufffd"
+
+# Calls PLAN with a listener of "e2e-wide", then reports the answers and the payloads heard.
+WIDE_SCRIPT = """
+(async function () {
+  var heard = [];
+  await window.desktopShell.listen('e2e-wide', function (e) { heard.push(e.payload); });
+  var results = [];
+  for (var i = 0; i < PLAN.length; i++) results.push(await E2E.call(PLAN[i][0], PLAN[i][1]));
+  for (var t = 0; t < 100 && !heard.length; t++) await E2E.wait(50);
+  await E2E.report({kind: 'wide', results: results, heard: heard});
+})();
+"""
+
 # The answers of PROBE_CALLS on a page that the table admits but that is not the
 # application's own page, and on a page that the table refuses.
 PROBE_CALLS = (
@@ -352,6 +383,24 @@ FORGED_CASES = (
         {"ok": False, "e": "invalid invoke key"},
     ),
     ("not JSON", "post", "{not json", {"ok": False, "e": "malformed IPC message: not JSON"}),
+    (
+        "NUL, then junk",
+        "post",
+        json.dumps({"key": "0000", "cmd": "tamzo_app_ready", "args": {}}) + "\0junk",
+        {"ok": False, "e": "malformed IPC message: not JSON"},
+    ),
+    (
+        "NUL at the end",
+        "post",
+        json.dumps({"key": "0000", "cmd": "tamzo_app_ready", "args": {}}) + "\0",
+        {"ok": False, "e": "malformed IPC message: not JSON"},
+    ),
+    (
+        "NUL in a string",
+        "post",
+        '{"key":"00\0","cmd":"tamzo_app_ready","args":{}}',
+        {"ok": False, "e": "malformed IPC message: not JSON"},
+    ),
     ("number", "post", 42, {"ok": False, "e": "malformed IPC message: not a string"}),
     ("null", "post", None, {"ok": False, "e": "malformed IPC message: not a string"}),
     (
@@ -492,6 +541,25 @@ class CommandRoadTest(harness.E2ETestCase):
                     self.assertEqual(result["envelope"], answer, f"{label}: {result}")
         self.assertEqual(data["after"], ok(None), data)
         time.sleep(0.5)  # let a late crash show
+        self.assert_alive(program)
+
+    def test_wide_json_values(self) -> None:
+        plan = [[command, args] for command, args, _ in WIDE_VALUE_CASES]
+        self.server.route(PANEL_PATH, page(WIDE_SCRIPT, PLAN=plan))
+        program = self.session.run(stand_ins=["spd-say"])
+        data = self.report_of(program, "wide")
+        self.assertEqual(len(data["results"]), len(WIDE_VALUE_CASES), data)
+        for (command, args, answer), result in zip(WIDE_VALUE_CASES, data["results"]):
+            with self.subTest(command=command, args=args):
+                self.assertEqual(result, answer, f"{command} {args}")
+        self.assertEqual(data["heard"], [18446744073709552000], data)
+        deadline = time.monotonic() + 10.0
+        spoken: list = []
+        while not spoken and time.monotonic() < deadline:
+            calls = program.stand_in_calls()
+            spoken = [args for name, args in calls if name == "spd-say" and args != ["-C"]]
+            time.sleep(0.05)
+        self.assertEqual([args[-1] for args in spoken], [WIDE_SPOKEN], program.describe())
         self.assert_alive(program)
 
     def test_big_messages(self) -> None:

@@ -86,6 +86,9 @@ CTL_CASES = (
     ({"width": 600, "height": 500}, {"op": "size"}, ok(), (1280, 800)),
     ({}, {"op": "size", "width": 700.4, "height": 10}, ok(), (700, 240)),
     ({}, {"op": "size", "width": 9000, "height": 300}, ok(), (7680, 300)),
+    # JSON.stringify writes both as integers of more than 64 bits.
+    ({}, {"op": "size", "width": 1e20, "height": 300}, ok(), (7680, 300)),
+    ({"width": 1e20, "height": 2**64}, {"op": "front"}, ok(), (7680, 4320)),
     ({"width": 600, "height": 500}, {"op": "Size", "width": 100}, refused(UNKNOWN_OP), (600, 500)),
     ({"width": 600, "height": 500}, {"op": "", "width": 100}, refused(UNKNOWN_OP), (600, 500)),
     ({"width": 100, "height": 100}, {"op": "front"}, ok(), (480, 360)),

@@ -1,7 +1,4 @@
-// The framework on the real event loop. Every case ends the process, so each runs as a
-// death test in a fresh child.
-#include <atomic>
-#include <cstdio>
+// The framework on the real event loop, under a display.
 #include <mutex>
 #include <set>
 #include <thread>
@@ -9,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app.h"
+#include "framework/gtk/gtk_backend.h"
 
 namespace fw {
 namespace {
@@ -43,25 +41,31 @@ Context probe_context(std::shared_ptr<ProbeAssets> assets) {
   return context;
 }
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "FAILED: %s\n", what);
-  std::fflush(stderr);
-  ::_exit(1);
+// Records a failure and ends the loop.
+void fail(const App& app, const char* what) {
+  ADD_FAILURE() << what;
+  app.exit(1);
 }
 
-// Builds an app whose setup hook runs `body` on a worker thread, then runs it.
-[[noreturn]] void run_app(std::shared_ptr<ProbeAssets> assets,
-                          std::function<void(const App&)> on_loop,
-                          std::function<void(const App&)> on_worker) {
+// Builds an app whose setup hook runs `on_loop`, then `on_worker` on a thread of its own;
+// runs the loop and gives its exit code.
+int run_app(std::shared_ptr<ProbeAssets> assets, std::function<void(const App&)> on_loop,
+            std::function<void(const App&)> on_worker) {
+  std::thread worker;
   Builder builder;
-  builder.setup([=](const App& app) {
+  builder.setup([&](const App& app) {
     on_loop(app);
-    std::thread([=] { on_worker(app); }).detach();
+    worker = std::thread([&on_worker, app] { on_worker(app); });
     return platform::ok_status();
   });
-  auto app = builder.build(probe_context(std::move(assets)));
-  if (!app) fail(app.error().c_str());
-  app->run();
+  auto app = builder.build(probe_context(std::move(assets)), make_gtk_backend());
+  if (!app) {
+    ADD_FAILURE() << app.error();
+    return -1;
+  }
+  const int code = app->run();
+  if (worker.joinable()) worker.join();
+  return code;
 }
 
 bool wait_until(const std::function<bool()>& condition) {
@@ -81,72 +85,67 @@ WindowConfig probe_window(std::string label) {
   return config;
 }
 
-TEST(AppLoopDeathTest, RunOnLoopCarriesWorkToTheLoopThreadAndBack) {
+TEST(AppLoop, RunOnLoopCarriesWorkToTheLoopThreadAndBack) {
   auto assets = std::make_shared<ProbeAssets>("<html></html>");
-  EXPECT_EXIT(run_app(
-                  assets, [](const App&) {},
-                  [](const App& app) {
-                    if (app.on_loop_thread()) fail("worker thought it was the loop");
-                    auto on_loop = app.run_on_loop([&] { return app.on_loop_thread(); });
-                    if (!on_loop.ok() || !*on_loop) fail("closure did not run on the loop");
-                    auto nested = app.run_on_loop(
-                        [&] { return app.run_on_loop([] { return 41; }).value() + 1; });
-                    if (!nested.ok() || *nested != 42) fail("nested call on the loop");
-                    app.exit(7);
-                  }),
-              testing::ExitedWithCode(7), "");
+  EXPECT_EQ(run_app(
+                assets, [](const App&) {},
+                [](const App& app) {
+                  if (app.on_loop_thread()) return fail(app, "worker thought it was the loop");
+                  auto on_loop = app.run_on_loop([&] { return app.on_loop_thread(); });
+                  if (!on_loop.ok() || !*on_loop)
+                    return fail(app, "closure did not run on the loop");
+                  auto nested = app.run_on_loop(
+                      [&] { return app.run_on_loop([] { return 41; }).value() + 1; });
+                  if (!nested.ok() || *nested != 42) return fail(app, "nested call on the loop");
+                  app.exit(7);
+                }),
+            7);
 }
 
-TEST(AppLoopDeathTest, InitializationScriptRunsBeforeThePageOwnScripts) {
+TEST(AppLoop, InitializationScriptRunsBeforeThePageOwnScripts) {
   auto assets = std::make_shared<ProbeAssets>(
       "<html><head><script>location.href = '/seen/' + window.__probe;</script></head></html>");
-  EXPECT_EXIT(run_app(
-                  assets,
-                  [](const App& app) {
-                    if (!app.create_window(probe_window("main")).ok()) fail("create window");
-                    if (app.create_window(probe_window("main")).ok()) fail("duplicate label");
-                  },
-                  [assets](const App& app) {
-                    if (!wait_until([&] { return assets->seen("/seen/early"); })) {
-                      fail("the page never saw the initialization script");
-                    }
-                    auto window = app.window("main");
-                    if (!window) fail("window lookup");
-                    auto url = window->current_url();
-                    if (!url || url->rfind("app://localhost/", 0) != 0) fail("current url");
-                    app.exit(3);
-                  }),
-              testing::ExitedWithCode(3), "");
+  EXPECT_EQ(run_app(
+                assets,
+                [](const App& app) {
+                  if (!app.create_window(probe_window("main")).ok()) fail(app, "create window");
+                  if (app.create_window(probe_window("main")).ok()) fail(app, "duplicate label");
+                },
+                [assets](const App& app) {
+                  if (!wait_until([&] { return assets->seen("/seen/early"); })) {
+                    return fail(app, "the page never saw the initialization script");
+                  }
+                  auto window = app.window("main");
+                  if (!window) return fail(app, "window lookup");
+                  auto url = window->current_url();
+                  if (!url || url->rfind("app://localhost/", 0) != 0)
+                    return fail(app, "current url");
+                  app.exit(3);
+                }),
+            3);
 }
 
-TEST(AppLoopDeathTest, ClosingTheLastWindowEndsTheLoopWithCodeZero) {
+TEST(AppLoop, ClosingTheLastWindowEndsTheLoopWithCodeZero) {
   auto assets = std::make_shared<ProbeAssets>("<html></html>");
-  EXPECT_EXIT(run_app(
-                  assets,
-                  [](const App& app) {
-                    if (!app.create_window(probe_window("a")).ok()) fail("create a");
-                    if (!app.create_window(probe_window("b")).ok()) fail("create b");
-                  },
-                  [](const App& app) {
-                    auto a = app.window("a");
-                    auto b = app.window("b");
-                    if (!a || !b) fail("lookup");
-                    if (!a->close().ok()) fail("close a");
-                    if (!wait_until([&] { return !a->is_alive(); })) fail("a still alive");
-                    if (app.windows().size() != 1) fail("one window left");
-                    if (a->show().ok()) fail("a closed window answered");
-                    if (!b->close().ok()) fail("close b");
-                    std::this_thread::sleep_for(std::chrono::seconds(30));
-                    fail("the loop did not end");
-                  }),
-              testing::ExitedWithCode(0), "");
+  EXPECT_EQ(run_app(
+                assets,
+                [](const App& app) {
+                  if (!app.create_window(probe_window("a")).ok()) fail(app, "create a");
+                  if (!app.create_window(probe_window("b")).ok()) fail(app, "create b");
+                },
+                [](const App& app) {
+                  auto a = app.window("a");
+                  auto b = app.window("b");
+                  if (!a || !b) return fail(app, "lookup");
+                  if (!a->close().ok()) return fail(app, "close a");
+                  if (!wait_until([&] { return !a->is_alive(); }))
+                    return fail(app, "a still alive");
+                  if (app.windows().size() != 1) return fail(app, "one window left");
+                  if (a->show().ok()) return fail(app, "a closed window answered");
+                  if (!b->close().ok()) return fail(app, "close b");
+                }),
+            0);
 }
 
 }  // namespace
 }  // namespace fw
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  return RUN_ALL_TESTS();
-}

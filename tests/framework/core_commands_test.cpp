@@ -19,6 +19,7 @@
 #include "framework/core/core_answers.h"
 #include "framework/core/core_commands.h"
 #include "framework/core/path_ops.h"
+#include "framework/gtk/gtk_backend.h"
 
 namespace fw {
 namespace {
@@ -445,12 +446,6 @@ class ProbePage final : public AssetProvider {
   }
 };
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-  std::fflush(stderr);
-  ::_exit(1);
-}
-
 bool wait_until(const std::function<bool()>& condition) {
   for (int i = 0; i < 600; ++i) {  // at most 30 s
     if (condition()) return true;
@@ -471,15 +466,14 @@ json call(const App& app, const Window& caller, const std::string& command, json
     });
     return dispatch_core_command(app, Invoke{command, std::move(body), app, caller, responder, {}});
   });
-  if (!served || !*served) fail(command + " was not served");
+  if (!served || !*served) ADD_FAILURE() << command << " was not served";
   std::lock_guard lock(*mutex);
   return json::parse(*envelope, nullptr, false);
 }
 
 void expect_answer(const App& app, const Window& caller, const std::string& command,
                    const json& body, const json& expected) {
-  json got = call(app, caller, command, body);
-  if (got != expected) fail(command + " " + body.dump() + " answered " + got.dump());
+  EXPECT_EQ(call(app, caller, command, body), expected) << command << " " << body.dump();
 }
 
 json ok(json value) { return {{"ok", true}, {"v", std::move(value)}}; }
@@ -488,17 +482,17 @@ json rejected(std::string text) { return {{"ok", false}, {"e", std::move(text)}}
 void check_real_window(const App& app) {
   auto main = app.window("main");
   auto side = app.window("side");
-  if (!main || !side) fail("window lookup");
+  ASSERT_TRUE(main && side);
   if (!wait_until([&] {
         auto f = main->facts();
         return f && f->visible && f->webview_size.width > 1;
       })) {
-    fail("the window never got its size");
+    FAIL() << "the window never got its size";
   }
   auto facts = main->facts();
-  if (!facts) fail(facts.error());
+  ASSERT_TRUE(facts) << facts.error();
   const double scale = facts->scale_factor;
-  if (scale < 1) fail("scale factor");
+  ASSERT_GE(scale, 1);
   const json inner = {{"width", std::lround(640 * scale)}, {"height", std::lround(480 * scale)}};
   const json screen = {{"width", 1920}, {"height", 1080}};  // the Xvfb screen
 
@@ -530,60 +524,56 @@ void check_real_window(const App& app) {
   expect_answer(app, *main, "plugin:path|resolve", {{"paths", {"/a", "b"}}}, ok("/a/b"));
 
   json primary = call(app, *main, "plugin:window|primary_monitor", json::object());
-  if (primary.value("ok", false) != true || primary["v"]["size"] != screen) {
-    fail("primary monitor " + primary.dump());
-  }
-  json at = call(app, *main, "plugin:window|monitor_from_point", {{"x", 10}, {"y", 10}});
-  if (at != primary) fail("monitor at (10, 10) " + at.dump());
-  json current = call(app, *main, "plugin:window|current_monitor", json::object());
-  if (current != primary) fail("current monitor " + current.dump());
-  json monitors = call(app, *main, "plugin:window|available_monitors", json::object());
-  if (monitors != ok(json::array({primary["v"]}))) fail("available monitors " + monitors.dump());
+  EXPECT_EQ(primary.value("ok", false), true) << primary.dump();
+  EXPECT_EQ(primary["v"]["size"], screen) << primary.dump();
+  EXPECT_EQ(call(app, *main, "plugin:window|monitor_from_point", {{"x", 10}, {"y", 10}}), primary);
+  EXPECT_EQ(call(app, *main, "plugin:window|current_monitor", json::object()), primary);
+  EXPECT_EQ(call(app, *main, "plugin:window|available_monitors", json::object()),
+            ok(json::array({primary["v"]})));
   json theme = call(app, *main, "plugin:window|theme", json::object());
-  if (theme != ok("light") && theme != ok("dark")) fail("theme " + theme.dump());
+  EXPECT_TRUE(theme == ok("light") || theme == ok("dark")) << theme.dump();
 
   expect_answer(app, *main, "plugin:window|internal_toggle_maximize", json::object(), ok(nullptr));
 
   // Closing asks through the window system, which knows only windows that were shown.
-  if (!side->show().ok() || !side->close().ok()) fail("close side");
-  if (!wait_until([&] { return !side->is_alive(); })) fail("side still alive");
+  ASSERT_TRUE(side->show().ok() && side->close().ok());
+  ASSERT_TRUE(wait_until([&] { return !side->is_alive(); })) << "side still alive";
   expect_answer(app, *side, "plugin:window|title", json::object(), rejected("window not found"));
   expect_answer(app, *main, "plugin:window|get_all_windows", json::object(),
                 ok(json::array({"main"})));
 }
 
-TEST(CoreCommandsOnAWindowDeathTest, AnswerFromTheRealWindow) {
+TEST(CoreCommandsOnAWindow, AnswerFromTheRealWindow) {
   if (!std::getenv("TAMZO_TEST_DISPLAY")) GTEST_SKIP() << "needs tools/with-display.sh";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto run = [] {
-    Context context;
-    context.config.identifier = "test.core";
-    context.assets = std::make_shared<ProbePage>();
-    static const std::uint8_t kPixels[4 * 4 * 4] = {};
-    context.default_window_icon = Icon{kPixels, 4, 4};
-    Builder builder;
-    builder.setup([](const App& app) {
-      WindowConfig main;
-      main.label = "main";
-      main.title = "Probe";
-      main.width = 640;
-      main.height = 480;
-      WindowConfig side;
-      side.label = "side";
-      side.title = "Side";
-      side.visible = false;
-      if (!app.create_window(main).ok() || !app.create_window(side).ok()) fail("create");
-      std::thread([app] {
-        check_real_window(app);
-        app.exit(5);
-      }).detach();
-      return platform::ok_status();
+  Context context;
+  context.config.identifier = "test.core";
+  context.assets = std::make_shared<ProbePage>();
+  static const std::uint8_t kPixels[4 * 4 * 4] = {};
+  context.default_window_icon = Icon{kPixels, 4, 4};
+  std::thread checks;
+  Builder builder;
+  builder.setup([&checks](const App& app) -> platform::Status {
+    WindowConfig main;
+    main.label = "main";
+    main.title = "Probe";
+    main.width = 640;
+    main.height = 480;
+    WindowConfig side;
+    side.label = "side";
+    side.title = "Side";
+    side.visible = false;
+    if (auto made = app.create_window(main); !made) return platform::Error{made.error()};
+    if (auto made = app.create_window(side); !made) return platform::Error{made.error()};
+    checks = std::thread([app] {
+      check_real_window(app);
+      app.exit(5);
     });
-    auto app = builder.build(std::move(context));
-    if (!app) fail(app.error());
-    app->run();
-  };
-  EXPECT_EXIT(run(), testing::ExitedWithCode(5), "");
+    return platform::ok_status();
+  });
+  auto app = builder.build(std::move(context), make_gtk_backend());
+  ASSERT_TRUE(app) << app.error();
+  EXPECT_EQ(app->run(), 5);
+  checks.join();
 }
 
 }  // namespace

@@ -54,6 +54,95 @@ TEST(ParseIpcMessage, BracketsInsideStringsDoNotCountAsNesting) {
   EXPECT_TRUE(parse_ipc_message(R"({"key":"k","cmd":"c","args":")" + brackets + R"("})").ok());
 }
 
+std::string message_with_args(std::string_view args) {
+  return R"({"key":"k","cmd":"c","args":)" + std::string(args) + "}";
+}
+
+// Valid JSON that a 64-bit integer or a UTF-8 text cannot hold as written is read the way
+// JSON.parse reads it.
+TEST(ParseIpcMessage, WideNumbersAndLoneSurrogates) {
+  struct Case {
+    const char* args;
+    json expected;
+  };
+  const Case cases[] = {
+      {"18446744073709552000", json(18446744073709552000.0)},
+      {"18446744073709551616", json(18446744073709551616.0)},
+      {"-9223372036854775809", json(-9223372036854775809.0)},
+      {"100000000000000000000", json(1e20)},
+      {R"([18446744073709551615,-9223372036854775808,1e3,18446744073709551616])",
+       json::parse(R"([18446744073709551615,-9223372036854775808,1e3,1.8446744073709552e19])")},
+      {R"("a\ud800")", json("a\xef\xbf\xbd")},
+      {R"("\udc00\ud800")", json("\xef\xbf\xbd\xef\xbf\xbd")},
+      {R"("\uD800\u0041")", json("\xef\xbf\xbd"
+                                 "A")},
+      {R"({"\ud800":"\ud83d\ude00"})", json::object({{"\xef\xbf\xbd", "\xf0\x9f\x98\x80"}})},
+      {R"(["\\ud800", 12345678901234567890123])", json::array({"\\ud800", 1.2345678901234568e22})},
+      {R"(["x", "\ud800", 18446744073709551615])",
+       json::array({"x", "\xef\xbf\xbd", 18446744073709551615u})},
+  };
+  for (const Case& c : cases) {
+    auto message = parse_ipc_message(message_with_args(c.args));
+    if (!message.ok()) {
+      ADD_FAILURE() << c.args << ": " << message.error();
+      continue;
+    }
+    EXPECT_EQ(message->args, c.expected) << c.args;
+    EXPECT_EQ(message->args.type(), c.expected.type()) << c.args;
+  }
+  auto key = parse_ipc_message(R"({"key":"\ud800","cmd":"c","args":{}})");
+  ASSERT_TRUE(key.ok());
+  EXPECT_EQ(key->key, "\xef\xbf\xbd");
+}
+
+TEST(ParseIpcMessage, RefusalTexts) {
+  const std::string valid = message_with_args("{}");
+  const auto nested = [](std::size_t levels, std::string_view inside = "") {
+    return message_with_args(std::string(levels, '[') + std::string(inside) +
+                             std::string(levels, ']'));
+  };
+  struct Case {
+    std::string text;
+    const char* why;  // empty: accepted
+  };
+  const Case cases[] = {
+      {valid + std::string(1, '\0'), "not JSON"},
+      {valid + std::string(1, '\0') + "junk", "not JSON"},
+      {std::string(R"({"key":"k)") + std::string(1, '\0') + R"(","cmd":"c","args":{}})",
+       "not JSON"},
+      {message_with_args(R"("\x")"), "not JSON"},
+      {message_with_args(R"("\ud80")"), "not JSON"},
+      {message_with_args("01"), "not JSON"},
+      {message_with_args("-"), "not JSON"},
+      {message_with_args("1" + std::string(400, '0')), "not JSON"},
+      {nested(127), ""},
+      {nested(127, "1"), ""},
+      {nested(127, "{}"), "nested too deeply"},
+      {nested(126, R"({"a":[1]})"), "nested too deeply"},
+      {nested(126, R"({"a":1})"), ""},
+      {nested(128), "nested too deeply"},
+      {nested(127, "18446744073709551616"), ""},
+      {nested(128, "18446744073709551616"), "nested too deeply"},
+      {nested(128, R"("\ud800")"), "nested too deeply"},
+      // Deep and broken is refused as deep, wherever the break is.
+      {"{\"key\":\xff" + nested(200), "nested too deeply"},
+      {nested(200) + " junk", "nested too deeply"},
+      {R"({"key":"k","cmd":"c","args":{},"args":{}})", "member `args` given twice"},
+      {R"({"key":"\ud800","cmd":1,"args":18446744073709551616})", "`cmd` is not a string"},
+  };
+  for (const Case& c : cases) {
+    auto message = parse_ipc_message(c.text);
+    std::string shown = c.text.substr(0, 60);
+    if (!*c.why) {
+      EXPECT_TRUE(message.ok()) << shown << ": " << message.error();
+    } else if (message.ok()) {
+      ADD_FAILURE() << shown << ": accepted";
+    } else {
+      EXPECT_EQ(message.error(), std::string("malformed IPC message: ") + c.why) << shown;
+    }
+  }
+}
+
 TEST(InvokeKeyMatches, WholeKeyOnly) {
   EXPECT_TRUE(invoke_key_matches("abc123", "abc123"));
   EXPECT_FALSE(invoke_key_matches("abc123", "abc124"));

@@ -1,0 +1,2 @@
+// Must not build: the framework core does not link GTK.
+#include <gtk/gtk.h>
