@@ -25,7 +25,8 @@ class CredentialVault {
  public:
   virtual ~CredentialVault() = default;
   // The entry's secret; nullopt when there is no such entry; an error when the vault cannot
-  // be asked (no vault service, a locked collection, a bus failure).
+  // be asked (no vault service, a locked collection, a bus failure) or the stored secret is
+  // not UTF-8 (a NUL in it is text).
   virtual Result<std::optional<std::string>> read(const VaultEntryId& entry) = 0;
   // Creates the entry or replaces its secret. A secret that is not UTF-8 text without NUL, or
   // that breaks the limits above, fails before the vault is touched.

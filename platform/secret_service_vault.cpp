@@ -64,6 +64,17 @@ bool is_text(std::string_view text) {
   return g_utf8_validate_len(text.data(), text.size(), nullptr) != FALSE;
 }
 
+// UTF-8 where NUL is a character like any other: what a stored secret may hold, since other
+// vaults (UTF-16 ones) store such text.
+bool is_utf8(std::string_view text) {
+  const char* end = nullptr;
+  while (g_utf8_validate_len(text.data(), text.size(), &end) == FALSE) {
+    if (*end != '\0') return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  }
+  return true;
+}
+
 // Length in UTF-16 code units of valid UTF-8 text.
 std::size_t utf16_units(std::string_view text) {
   std::size_t units = 0;
@@ -210,7 +221,7 @@ class SecretServiceVault final : public CredentialVault {
     const gchar* bytes = secret_value_get(value.get(), &length);
     std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
     value.reset();
-    if (!is_text(secret)) {
+    if (!is_utf8(secret)) {
       wipe(secret);
       return Error{"secret service: the stored secret is not UTF-8 text"};
     }

@@ -9,18 +9,18 @@
 #include <thread>
 #include <utility>
 
+#include "shared-signin/stale_lock.h"
+
 namespace tamzo::signin {
 namespace {
 
-void write_process_id(int fd) {
-  const std::string text = std::to_string(::getpid()) + "\n";
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;  // a write error is ignored: the file's existence is the lock
-    written += static_cast<std::size_t>(count);
-  }
+DeviceLock held_lock(const std::filesystem::path& path, platform::UniqueFd file,
+                     std::chrono::milliseconds refresh_every) {
+  DeviceLock lock;
+  lock.path = path;
+  lock.held = true;
+  lock.keeper = LockKeeper(std::move(file), refresh_every);
+  return lock;
 }
 
 }  // namespace
@@ -59,8 +59,13 @@ bool lock_is_stale(const timespec& now, const timespec& last_write) {
 Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
                                                          std::chrono::milliseconds wait,
                                                          std::chrono::milliseconds refresh_every) {
-  if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
-    return DeviceLockError{false, ready.error()};
+  // A directory in the shared temporary directory is checked before every use; any other is
+  // made when the lock file cannot be created for want of it.
+  bool prepared = dir.in_shared_temp;
+  if (prepared) {
+    if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+      return DeviceLockError{false, ready.error()};
+    }
   }
   const std::filesystem::path path = dir.path / kLockFileName;
   const auto start = std::chrono::steady_clock::now();
@@ -68,29 +73,31 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
   while (true) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
-      write_process_id(fd);
-      DeviceLock lock;
-      lock.path = path;
-      lock.held = true;
-      lock.keeper = LockKeeper(platform::UniqueFd(fd), refresh_every);
-      return lock;
+      write_holder_pid(fd);
+      return held_lock(path, platform::UniqueFd(fd), refresh_every);
     }
     const int error = errno;
     if (error == EINTR) continue;
+    if (error == ENOENT && !prepared) {
+      prepared = true;
+      if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+        return DeviceLockError{false, ready.error()};
+      }
+      continue;
+    }
     if (error != EEXIST) return DeviceLockError{false, std::system_category().message(error)};
 
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0) {
-      timespec now{};
-      ::clock_gettime(CLOCK_REALTIME, &now);
-      if (lock_is_stale(now, status.st_mtim) && ::unlink(path.c_str()) == 0) {
-        // Straight back to the create. Past the wait this happens once more at most, so a
-        // file that keeps coming back stale cannot hold the caller for ever.
-        const bool in_time = std::chrono::steady_clock::now() - start < wait;
-        if (in_time || !removed_stale) {
-          removed_stale = true;
-          continue;
-        }
+    TakeoverResult takeover = take_over_stale_lock(path);
+    if (takeover.outcome == Takeover::kTaken) {
+      return held_lock(path, std::move(takeover.file), refresh_every);
+    }
+    if (takeover.outcome == Takeover::kRemoved) {
+      // Straight back to the create. Past the wait this happens once more at most, so a
+      // file that keeps coming back stale cannot hold the caller for ever.
+      const bool in_time = std::chrono::steady_clock::now() - start < wait;
+      if (in_time || !removed_stale) {
+        removed_stale = true;
+        continue;
       }
     }
     if (std::chrono::steady_clock::now() - start >= wait) return DeviceLockError{true, {}};
@@ -100,10 +107,8 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
 
 void release_device_lock(DeviceLock& lock) noexcept {
   if (!lock.held) return;
-  lock.keeper.stop();
   // Another app may have taken the file for stale and made its own: that one stays.
-  if (lock.keeper.holds(lock.path)) ::unlink(lock.path.c_str());
-  lock.keeper.close();
+  lock.keeper.release(lock.path);
   lock.held = false;
 }
 

@@ -50,8 +50,8 @@ bool lock_is_stale(const timespec& now, const timespec& last_write);
 
 // Creates `dir` when missing, then creates "device.lock" in it exclusively (never through a
 // symbolic link) holding the process id and a line feed. While the file exists and is not
-// stale, tries again every 40 ms until `wait` has passed; a stale file is removed and the
-// lock tried again at once.
+// stale, tries again every 40 ms until `wait` has passed; a stale file is taken over at once
+// (take_over_stale_lock), never removing a lock that another process made meanwhile.
 Outcome<DeviceLock, DeviceLockError> acquire_device_lock(
     const SigninDir& dir, std::chrono::milliseconds wait = kLockWait,
     std::chrono::milliseconds refresh_every = kLockRefreshInterval);

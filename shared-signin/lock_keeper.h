@@ -1,13 +1,10 @@
-// Keeps a held lock file: its descriptor, and a thread that renews its last-write time so
-// that other apps never take a long operation's lock for stale.
+// Keeps a held lock file: its descriptor, and a timer that renews its last-write time so that
+// other apps never take a long operation's lock for stale. No thread is started for a hold
+// shorter than one renewal period.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/unique_fd.h"
 
@@ -18,27 +15,25 @@ class LockKeeper {
   LockKeeper() = default;
   // Takes the open lock file and renews its last-write time every `refresh_every`.
   LockKeeper(platform::UniqueFd file, std::chrono::milliseconds refresh_every);
-  LockKeeper(LockKeeper&& other) noexcept = default;
+  LockKeeper(LockKeeper&& other) noexcept;
   LockKeeper& operator=(LockKeeper&& other) noexcept;
   LockKeeper(const LockKeeper&) = delete;
   LockKeeper& operator=(const LockKeeper&) = delete;
-  ~LockKeeper() { stop(); }
+  ~LockKeeper() { close(); }
 
-  // Ends the renewals (waits for the thread) and closes nothing.
-  void stop() noexcept;
-  // True when `path` names the very file held (same device and inode), not a replacement.
-  bool holds(const std::filesystem::path& path) const;
-  // Stops and closes the file.
+  // Stops the renewals, closes the file, then removes `path` if it still names the very file
+  // held (same device and inode), not one that another app made in its place.
+  void release(const std::filesystem::path& path) noexcept;
+  // Stops the renewals and closes the file.
   void close() noexcept;
 
  private:
-  struct Wakeup {
-    std::mutex mutex;
-    std::condition_variable_any condition;
-  };
+  // Ends the renewals; after it returns none touches the file.
+  void stop() noexcept;
+
+  struct Renewal;  // shared with the timer's expiries
   platform::UniqueFd file_;
-  std::unique_ptr<Wakeup> wakeup_;
-  std::jthread refresher_;  // last: stopped before the members it uses go
+  Renewal* renewal_ = nullptr;
 };
 
 }  // namespace tamzo::signin

@@ -1,12 +1,14 @@
-// shared_record_from_json: a strict SAX reader, so that duplicate members are seen.
+// shared_record_from_json: read event by event, so that duplicate members are seen and the
+// values of other members are passed over by their JSON form alone.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
-#include "shared-signin/secret_json.h"
+#include "shared-signin/json_reader.h"
 #include "shared-signin/shared_record.h"
 
 namespace tamzo::signin {
@@ -23,26 +25,18 @@ Field field_named(std::string_view name) {
   return Field::kOther;
 }
 
-// Collects the four fields at the top level; every handler answers false to stop the parse
-// at the first thing that makes the text invalid. Not derived from nlohmann::json_sax: the
-// library's binary readers, compiled in with sax_parse, hand number_float a std::string
-// rather than the wiped string type, which the template below accepts.
-class RecordReader {
+// Collects the four fields at the top level; every handler answers false to stop the reading
+// at the first thing that makes the text invalid.
+class RecordReader final : public JsonEvents {
  public:
-  using number_integer_t = SecretJson::number_integer_t;
-  using number_unsigned_t = SecretJson::number_unsigned_t;
-  using number_float_t = SecretJson::number_float_t;
-  using string_t = SecretJson::string_t;
-  using binary_t = SecretJson::binary_t;
-
-  bool null() { return scalar(Scalar{}); }
-  bool boolean(bool) { return scalar(Scalar{}); }
-  bool number_integer(number_integer_t value) {
+  bool null() override { return scalar(Scalar{}); }
+  bool boolean(bool) override { return scalar(Scalar{}); }
+  bool number_integer(std::int64_t value) override {
     Scalar s;
     s.integer = value;
     return scalar(s);
   }
-  bool number_unsigned(number_unsigned_t value) {
+  bool number_unsigned(std::uint64_t value) override {
     Scalar s;
     if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       s.integer = static_cast<std::int64_t>(value);
@@ -51,23 +45,18 @@ class RecordReader {
     }
     return scalar(s);
   }
-  template <class Text>
-  bool number_float(number_float_t, const Text&) {
-    return scalar(Scalar{});
-  }
-  bool string(string_t& value) {
+  bool number_float(double) override { return scalar(Scalar{}); }
+  bool string(WipedString& value) override {
     Scalar s;
     s.text = &value;
     return scalar(s);
   }
-  bool binary(binary_t&) { return false; }
+  bool start_object() override { return start(Form::kObject); }
+  bool start_array() override { return start(Form::kArray); }
+  bool end_object() override { return end(); }
+  bool end_array() override { return end(); }
 
-  bool start_object(std::size_t) { return start(Form::kObject); }
-  bool start_array(std::size_t) { return start(Form::kArray); }
-  bool end_object() { return end(); }
-  bool end_array() { return end(); }
-
-  bool key(string_t& name) {
+  bool key(WipedString& name) override {
     if (depth_ != 1) return true;  // inside a skipped value
     pending_ = field_named(std::string_view(name.data(), name.size()));
     if (pending_ == Field::kOther) return true;
@@ -75,10 +64,6 @@ class RecordReader {
     if (seen) return false;  // a second member of the same name
     seen = true;
     return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
   }
 
   // The record, when the whole text has been read and every rule holds.
@@ -97,12 +82,11 @@ class RecordReader {
   struct Scalar {
     std::optional<std::int64_t> integer;
     bool too_large = false;
-    string_t* text = nullptr;
+    WipedString* text = nullptr;
   };
 
   bool start(Form form) {
     if (depth_ == 0) {
-      if (finished_) return false;
       form_ = form;
       depth_ = 1;
       return true;
@@ -164,15 +148,10 @@ class RecordReader {
 }  // namespace
 
 std::optional<SharedRecord> shared_record_from_json(std::string_view text) {
-  // A byte-order mark is not JSON white space (the parser would skip it).
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
   RecordReader reader;
   try {
-    const bool read = SecretJson::sax_parse(text.begin(), text.end(), &reader,
-                                            nlohmann::detail::input_format_t::json,
-                                            /*strict=*/true, /*ignore_comments=*/false);
-    if (!read) return std::nullopt;
-  } catch (const std::exception&) {
+    if (!read_json(text, reader)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
   return reader.take_record();

@@ -1,6 +1,7 @@
 #include "shared-signin/signin_dir.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/unique_fd.h"
 #include "shared-signin/unicode_text.h"
 
 namespace tamzo::signin {
@@ -25,6 +27,28 @@ bool set_and_not_empty(const std::optional<std::string>& value) {
 
 platform::Error system_error(int code) {
   return platform::Error{std::system_category().message(code)};
+}
+
+// Checks the directory at `path` through a descriptor, so that what is checked is what is
+// changed: a real directory (not a symbolic link) owned by this user, made 0700 when group or
+// others may write it.
+platform::Status make_own_dir_private(const std::filesystem::path& path) {
+  const platform::UniqueFd dir(
+      ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) {
+    const int error = errno;
+    if (error == ELOOP) return platform::Error{"the sign-in directory is a symbolic link"};
+    return system_error(error == ENOTDIR ? EEXIST : error);
+  }
+  struct stat status {};
+  if (::fstat(dir.get(), &status) != 0) return system_error(errno);
+  if (status.st_uid != ::geteuid()) {
+    return platform::Error{"the sign-in directory belongs to another user"};
+  }
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(dir.get(), 0700) != 0) {
+    return system_error(errno);
+  }
+  return platform::ok_status();
 }
 
 }  // namespace
@@ -83,23 +107,11 @@ platform::Status prepare_signin_dir(const SigninDir& dir) {
     if (error) return platform::Error{error.message()};
   }
   if (::mkdir(dir.path.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
-  struct stat status {};
-  if (::lstat(dir.path.c_str(), &status) != 0) return system_error(errno);
-  if (S_ISLNK(status.st_mode)) {
-    return platform::Error{"the sign-in directory is a symbolic link"};
-  }
-  if (!S_ISDIR(status.st_mode)) return system_error(EEXIST);
-  if (status.st_uid != ::geteuid()) {
-    return platform::Error{"the sign-in directory belongs to another user"};
-  }
-  return platform::ok_status();
+  return make_own_dir_private(dir.path);
 }
 
 bool signin_dir_is_trusted(const SigninDir& dir) {
-  if (!dir.in_shared_temp) return true;
-  struct stat status {};
-  return ::lstat(dir.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-         status.st_uid == ::geteuid();
+  return !dir.in_shared_temp || make_own_dir_private(dir.path).ok();
 }
 
 }  // namespace tamzo::signin

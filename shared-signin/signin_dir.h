@@ -14,7 +14,7 @@ namespace tamzo::signin {
 struct SigninDir {
   std::filesystem::path path;
   // True when the directory lies in the temporary directory, which all users share: it is
-  // then made with mode 0700 and must be a real directory owned by this user.
+  // then kept at mode 0700 and must be a real directory owned by this user.
   bool in_shared_temp = false;
 };
 
@@ -45,12 +45,14 @@ SigninEnvironment signin_environment();
 SigninDir shared_signin_dir();
 
 // Creates the directory with all missing parents (an existing one is fine). In the shared
-// temporary directory the last component is made with mode 0700, and one that is a symbolic
-// link, not a directory, or owned by another user is refused. The error is the system's text.
+// temporary directory the last component is made with mode 0700, one of this user that group
+// or others may write is made 0700, and one that is a symbolic link, not a directory, or owned
+// by another user is refused. The error is the system's text.
 platform::Status prepare_signin_dir(const SigninDir& dir);
 
 // False when the directory lies in the shared temporary directory and is not a real
-// directory owned by this user (or is missing); true otherwise. Creates nothing.
+// directory owned by this user (or is missing); true otherwise. Creates nothing, but makes
+// such a directory 0700 when group or others may write it, as prepare_signin_dir does.
 bool signin_dir_is_trusted(const SigninDir& dir);
 
 }  // namespace tamzo::signin

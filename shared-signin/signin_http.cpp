@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "shared-signin/json_reader.h"
 #include "tamzo/build_settings.h"
 
 namespace tamzo::signin {
@@ -225,13 +226,9 @@ Outcome<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply) {
   if (reply.status == 401 || reply.status == 403) return SigninNetError::kRefused;
   if (reply.status < 200 || reply.status > 299) return SigninNetError::kOffline;
   if (!reply.body_complete) return SigninNetError::kBadReply;
-  const std::string_view body = reply.body.view();
-  // A byte-order mark is not JSON (the parser would skip it).
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") return SigninNetError::kBadReply;
-  SecretJson value = SecretJson::parse(body.begin(), body.end(), nullptr,
-                                       /*allow_exceptions=*/false, /*ignore_comments=*/false);
-  if (value.is_discarded()) return SigninNetError::kBadReply;
-  return value;
+  std::optional<SecretJson> value = parse_json(reply.body.view());
+  if (!value) return SigninNetError::kBadReply;
+  return std::move(*value);
 }
 
 }  // namespace tamzo::signin

@@ -599,6 +599,25 @@ class SigninSwitchesTest(SigninCase):
             app.body(app.requests()[0]), {"everywhere": True, "refreshToken": STORED_TOKEN}
         )
 
+    def test_signout_removes_a_stored_text_with_a_nul(self) -> None:
+        # Text, but never a record: removed without a request to the server.
+        app = AppServer(self.server)
+        texts = {
+            "at the start": "\0" + record(),
+            "inside": record()[:20] + "\0" + record()[20:],
+            "after a record, before junk": record() + "\0junk",
+        }
+        for where, text in texts.items():
+            with self.subTest(where=where):
+                self.plant(text)
+                self.assertEqual(self.keyring.lookup(entry()), text)
+                code, out, err_text = self.finish(self.run_switch("--tamzo-signout"))
+                self.assertEqual(
+                    (code, out, err_text), (0, "shared sign-in: signed out (no record)\n", "")
+                )
+                self.assertIsNone(self.keyring.lookup(entry()))
+        self.assertEqual(app.paths(), [])
+
     def test_signout_while_another_app_holds_the_lock(self) -> None:
         self.plant()
         lock = self.hold_lock()

@@ -389,7 +389,7 @@ TEST_F(VaultTest, StoredSecretThatIsNotTextIsAnErrorAndCanBeRemoved) {
       {"a byte 0xff", "abc\\0377def"},
       {"a cut two-byte sequence", "abc\\0303"},
       {"an encoded surrogate", "abc\\0355\\0240\\0200"},
-      {"a NUL", "abc\\0000def"},
+      {"a NUL beside a byte 0xff", "abc\\0000\\0377"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -397,6 +397,32 @@ TEST_F(VaultTest, StoredSecretThatIsNotTextIsAnErrorAndCanBeRemoved) {
     const VaultEntryId id = entry(std::to_string(index++));
     ASSERT_TRUE(plant(attributes_of(id), c.planted));
     EXPECT_TRUE(is_clean_error(vault().read(id), "abc"));
+    const auto removed = vault().remove(id);
+    EXPECT_TRUE(removed.ok()) << removed.error();
+    expect_missing(id);
+  }
+}
+
+// A NUL is a character like any other: other vaults store such text, and it reads whole.
+TEST_F(VaultTest, StoredTextWithANulReadsWhole) {
+  const struct {
+    const char* name;
+    std::string planted;  // printf %b escapes
+    std::string read;
+  } cases[] = {
+      {"a NUL at the start", "\\0000abc", std::string("\0abc", 4)},
+      {"a NUL inside", "abc\\0000def", std::string("abc\0def", 7)},
+      {"a NUL at the end", "abc\\0000", std::string("abc\0", 4)},
+      {"NULs alone", "\\0000\\0000", std::string(2, '\0')},
+      {"a NUL after two-byte characters", "\\0303\\0251\\0000\\0303\\0251",
+       "\xc3\xa9" + std::string(1, '\0') + "\xc3\xa9"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VaultEntryId id = entry(std::to_string(index++));
+    ASSERT_TRUE(plant(attributes_of(id), c.planted));
+    expect_secret(id, c.read);
     const auto removed = vault().remove(id);
     EXPECT_TRUE(removed.ok()) << removed.error();
     expect_missing(id);

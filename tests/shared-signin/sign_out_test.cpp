@@ -67,6 +67,9 @@ TEST(SignOutEverywhere, Outcomes) {
       {"a valid record, the server fails", kRecord, 500, "true", 1},
       {"no entry", std::nullopt, 200, "false", 0},
       {"an invalid record", R"({"v":2})", 200, "false", 0},
+      {"a record with another member beyond a double and a lone surrogate",
+       std::string(kRecord).insert(1, R"("x":1e400,"y":"\ud800",)"), 200, "true", 1},
+      {"a record and a NUL", std::string(kRecord) + '\0', 200, "false", 0},
   };
   for (const auto& c : cases) {
     Fixture f;

@@ -103,6 +103,37 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryItIsPrivate) {
   EXPECT_TRUE(signin_dir_is_trusted(dir));
 }
 
+// A directory of this user that others may write is made private before any use, whether
+// the lock is taken (prepare) or the stamp read (trusted); one nobody else may write stays.
+TEST(SigninDir, InTheSharedTemporaryDirectoryOthersLoseTheirWriteBits) {
+  const struct {
+    mode_t mode;
+    mode_t after;
+  } cases[] = {
+      {0777, 0700}, {0770, 0700}, {0707, 0700}, {01777, 0700}, {0720, 0700},
+      {0702, 0700}, {0755, 0755}, {0700, 0700}, {0750, 0750},
+  };
+  for (const bool preparing : {true, false}) {
+    for (const auto& c : cases) {
+      tamzo_test::ScratchDir temp;
+      const SigninDir dir{temp.path() / "tamzo-signin-1", true};
+      ASSERT_EQ(::mkdir(dir.path.c_str(), 0700), 0);
+      ASSERT_EQ(::chmod(dir.path.c_str(), c.mode), 0);
+      const bool usable = preparing ? prepare_signin_dir(dir).ok() : signin_dir_is_trusted(dir);
+      EXPECT_TRUE(usable) << std::oct << c.mode;
+      struct stat status {};
+      ASSERT_EQ(::lstat(dir.path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, c.after)
+          << std::oct << c.mode << " preparing " << preparing;
+      // Outside the shared temporary directory the mode is left alone.
+      ASSERT_EQ(::chmod(dir.path.c_str(), c.mode), 0);
+      EXPECT_TRUE(prepare_signin_dir(SigninDir{dir.path, false}).ok());
+      ASSERT_EQ(::lstat(dir.path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << c.mode;
+    }
+  }
+}
+
 TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
   tamzo_test::ScratchDir temp;
   const std::filesystem::path real = temp.path() / "real";

@@ -48,6 +48,9 @@ TEST(SigninExchanges, TicketReplies) {
       {"16-byte ticket", 200, R"({"ticket":"0123456789abcdef"})", "0123456789abcdef"},
       {"untrimmed ticket", 200, R"({"ticket":" 0123456789abcdef "})", " 0123456789abcdef "},
       {"other members", 200, R"({"x":[1],"ticket":"0123456789abcdefXYZ"})", "0123456789abcdefXYZ"},
+      {"other members beyond a double and with lone surrogates", 200,
+       R"({"x":1e400,"y":-1e400,"z":"\ud800","w":[{"\udc00":1e400}],"ticket":"0123456789abcdef"})",
+       "0123456789abcdef"},
       {"any 2xx", 201, R"({"ticket":"0123456789abcdef"})", "0123456789abcdef"},
       {"15-byte ticket", 200, R"({"ticket":"0123456789abcde"})", "bad-reply"},
       {"ticket a number", 200, R"({"ticket":1234567890123456})", "bad-reply"},
@@ -55,6 +58,12 @@ TEST(SigninExchanges, TicketReplies) {
       {"an array", 200, R"(["0123456789abcdef"])", "bad-reply"},
       {"not JSON", 200, "<html>ticket</html>", "bad-reply"},
       {"trailing text", 200, R"({"ticket":"0123456789abcdef"} x)", "bad-reply"},
+      {"NUL after the value", 200, std::string(R"({"ticket":"0123456789abcdef"})") + '\0',
+       "bad-reply"},
+      {"NUL and junk after the value", 200,
+       std::string(R"({"ticket":"0123456789abcdef"})") + '\0' + "junk", "bad-reply"},
+      {"NUL inside the ticket", 200, std::string(R"({"ticket":"0123456789)") + '\0' + "abcdef\"}",
+       "bad-reply"},
       {"empty body", 200, "", "bad-reply"},
       {"no content", 204, "", "bad-reply"},
       {"byte-order mark", 200, "\xEF\xBB\xBF{\"ticket\":\"0123456789abcdef\"}", "bad-reply"},
@@ -154,6 +163,12 @@ TEST(SigninExchanges, ClientSessionReplies) {
       {"empty tokens", 200, R"({"user":{"id":"u"},"token":"","refreshToken":""})", "u||"},
       {"escapes decoded", 200, R"({"user":{"id":"\u0075"},"token":"a\"b","refreshToken":"\/"})",
        "u|a\"b|/"},
+      {"skipped members of any JSON form", 200,
+       R"({"n":1e400,"user":{"id":"u","x":"\ud800"},"token":"at","refreshToken":"rt","m":-1e400})",
+       "u|at|rt"},
+      {"NUL and junk after the value", 200,
+       std::string(R"({"user":{"id":"u"},"token":"at","refreshToken":"rt"})") + '\0' + "}",
+       "bad-reply"},
       {"user id empty", 200, R"({"user":{"id":""},"token":"at","refreshToken":"rt"})", "bad-reply"},
       {"user id a number", 200, R"({"user":{"id":7},"token":"at","refreshToken":"rt"})",
        "bad-reply"},
@@ -219,6 +234,10 @@ TEST(SigninExchanges, RefreshReplies) {
     std::string expected;  // "token|refresh" or the error word
   } cases[] = {
       {"both strings", 200, R"({"token":"at","refreshToken":"rt","user":{}})", "at|rt"},
+      {"skipped members of any JSON form", 200,
+       R"({"token":"at","x":["\ud800",1e400,-1e400],"refreshToken":"rt"})", "at|rt"},
+      {"NUL after the value", 200, std::string(R"({"token":"at","refreshToken":"rt"})") + '\0',
+       "bad-reply"},
       {"no token", 200, R"({"refreshToken":"rt"})", "bad-reply"},
       {"refresh token a number", 200, R"({"token":"at","refreshToken":1})", "bad-reply"},
       {"not JSON", 200, "{", "bad-reply"},
@@ -315,6 +334,9 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
   quick.connect_timeout = 300ms;
   quick.request_timeout = 500ms;
   const SigninHttpClient client = make_signin_http_client(quick);
+  // Time enough for the status even on a loaded machine; the same time again for the body.
+  SigninClientSettings patient = quick;
+  patient.request_timeout = 3s;
   SigninClientSettings to_silent = quick;
   to_silent.base_address = "https://localhost:" + std::to_string(silent.port());
   SigninClientSettings to_nobody = quick;
@@ -329,7 +351,8 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
     SigninNetError expected;
   } cases[] = {
       {"no reply after the request", client, true, SigninNetError::kOffline},
-      {"body stalls after the status", client, false, SigninNetError::kBadReply},
+      {"body stalls after the status", make_signin_http_client(patient), false,
+       SigninNetError::kBadReply},
       {"TLS handshake never answered", make_signin_http_client(to_silent), true,
        SigninNetError::kOffline},
       {"connection refused", make_signin_http_client(to_nobody), true, SigninNetError::kOffline},
@@ -347,14 +370,20 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
     }
     EXPECT_EQ(error_word(error), error_word(c.expected)) << c.name;
   }
+  // The server's own account: it sent the status, then stalled the body.
+  EXPECT_TRUE(server.wait_for_stalled_bodies(1));
 }
 
 TEST(SigninExchanges, LogoutToAServerThatNeverAnswersReturns) {
   TestServer server;
   server.hang("/api/auth/logout");
   SigninClientSettings quick = test_settings(server.base_address());
-  quick.request_timeout = 300ms;
+  // Time enough to send the request even on a loaded machine, which is all the client does
+  // before it waits for the status that never comes.
+  quick.request_timeout = 2s;
   logout_everywhere(make_signin_http_client(quick), "0123456789abcdef");
+  // The request may still be on its way into the server's handler when the client gives up.
+  EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests().size(), 1U);
 }
 

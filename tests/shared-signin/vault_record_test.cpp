@@ -61,6 +61,19 @@ TEST(SharedRecordVault, Reading) {
       {"an empty secret", "", {}, "none"},
       {"a huge secret", std::string(8 << 20, '['), {}, "none"},
       {"not text", "{\"v\":1,\xFF}", {}, "error"},
+      {"a NUL at the start",
+       std::string(1, '\0') + R"({"v":1,"user_id":"u","refresh_token":"0123456789abcdef"})",
+       {},
+       "none"},
+      {"a NUL after a record",
+       R"({"v":1,"user_id":"u","refresh_token":"0123456789abcdef"})" + std::string(1, '\0') +
+           "junk",
+       {},
+       "none"},
+      {"a NUL inside a record",
+       std::string(R"({"v":1,"user_id":"u)") + '\0' + R"(","refresh_token":"0123456789abcdef"})",
+       {},
+       "none"},
       {"the vault fails", {}, "the keyring is locked", "error"},
   };
   for (const auto& c : cases) {

@@ -90,6 +90,20 @@ class TestServer {
     return seen_;
   }
 
+  // Waits until the server has seen `count` requests in all, at most `limit` (a bound for a
+  // stuck test, never the expected wait); false when it has not.
+  bool wait_for_requests(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return seen_.size() >= count; });
+  }
+
+  // Waits until `count` replies in all have sent their status and then stalled their body,
+  // at most `limit`; false when they have not.
+  bool wait_for_stalled_bodies(int count, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return stalled_bodies_ >= count; });
+  }
+
  private:
   struct Route {
     Behaviour behaviour = Behaviour::kCanned;
@@ -106,6 +120,7 @@ class TestServer {
     {
       std::lock_guard lock(mutex_);
       seen_.push_back(SeenRequest{request.method, request.path, request.body, request.headers});
+      changed_.notify_all();
       const auto found = routes_.find(request.path);
       if (found != routes_.end()) route = found->second;
     }
@@ -119,6 +134,11 @@ class TestServer {
         response.set_chunked_content_provider("application/json",
                                               [this](std::size_t, httplib::DataSink& sink) {
                                                 sink.write("{\"ti", 4);
+                                                {
+                                                  std::lock_guard lock(mutex_);
+                                                  ++stalled_bodies_;
+                                                }
+                                                changed_.notify_all();
                                                 wait_for_release();
                                                 return false;
                                               });
@@ -136,7 +156,9 @@ class TestServer {
   int port_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable released_;
+  std::condition_variable changed_;  // a request was seen, or a body stalled
   bool releasing_ = false;
+  int stalled_bodies_ = 0;
   std::map<std::string, Route> routes_;
   std::vector<SeenRequest> seen_;
 };
