@@ -1,5 +1,6 @@
 // A process starter for tests: it keeps every start and answers each through the test's
-// answer for that kind of start, else through the starter it forwards to.
+// answer for that kind of start, else through the starter it forwards to. Starts are kept
+// without a lock: a test reads them once the starts it made have returned.
 #pragma once
 
 #include <functional>
