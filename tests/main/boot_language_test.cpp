@@ -214,12 +214,9 @@ TEST(ReadBootLanguage, RunsRegFromPath) {
 
 TEST(ReadBootLanguage, NoRegProgramGivesEmpty) {
   tamzo_test::ScratchDir dir;
-  const char* old = std::getenv("PATH");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("PATH", dir.path().c_str(), 1);
+  const tamzo_test::ScopedEnv path("PATH", dir.path().string());
   const BootLanguageKeys keys{"Maker", "io.tamzo.desktop.fenwardesk", "Tamzo-fenwardesk"};
   EXPECT_EQ(tamzo::read_boot_language(keys, platform::system_process_starter()), "");
-  ::setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

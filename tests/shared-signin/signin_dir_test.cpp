@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared-signin/signin_dir.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tamzo::signin {
@@ -67,17 +68,12 @@ TEST(SigninDir, Rule) {
 
 // The rule reads this process's environment afresh at each call.
 TEST(SigninDir, ReadsTheEnvironmentAtEachCall) {
-  const char* saved = std::getenv("TAMZO_SIGNIN_DIR");
-  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : nullopt;
-  ::setenv("TAMZO_SIGNIN_DIR", "x", 1);
-  EXPECT_EQ(shared_signin_dir().path.string(), "x");
-  ::setenv("TAMZO_SIGNIN_DIR", "/somewhere/else", 1);
-  EXPECT_EQ(shared_signin_dir().path.string(), "/somewhere/else");
-  if (old) {
-    ::setenv("TAMZO_SIGNIN_DIR", old->c_str(), 1);
-  } else {
-    ::unsetenv("TAMZO_SIGNIN_DIR");
+  {
+    const tamzo_test::ScopedEnv dir("TAMZO_SIGNIN_DIR", "x");
+    EXPECT_EQ(shared_signin_dir().path.string(), "x");
   }
+  const tamzo_test::ScopedEnv dir("TAMZO_SIGNIN_DIR", "/somewhere/else");
+  EXPECT_EQ(shared_signin_dir().path.string(), "/somewhere/else");
 }
 
 TEST(SigninDir, PrepareMakesMissingParents) {

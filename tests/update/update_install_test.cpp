@@ -271,7 +271,6 @@ TEST_F(UpdateInstallTest, TheRealStarterRunsTheStandInCmdWithOnePathArgument) {
   for (int i = 0; i < 3000 && !(recorded = read_file(log)).ends_with("---- cmd\n"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ::unsetenv("TAMZO_STANDIN_LOG");
   EXPECT_NE(answer->string().find("temp dir"), std::string::npos);
   EXPECT_EQ(recorded, "/C\nstart\n\n" + answer->string() + "\n/S\n/UPDATE\n/R\n---- cmd\n");
 }
