@@ -6,7 +6,9 @@ function(tamzo_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(TAMZO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=${TAMZO_SANITIZE} -fno-omit-frame-pointer)
+    # Every finding stops the program, so a test that triggers one fails.
+    target_compile_options(${target} PRIVATE -fsanitize=${TAMZO_SANITIZE} -fno-sanitize-recover=all
+                                             -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=${TAMZO_SANITIZE})
   endif()
 endfunction()

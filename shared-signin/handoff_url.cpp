@@ -45,7 +45,7 @@ std::string normalize_next_path(std::string_view address) {
   // One leading "/": a start of "//" or "/\" would name another host.
   const std::size_t path_start = candidate.find_first_not_of("/\\");
   if (path_start == std::string::npos) return "/";
-  return "/" + candidate.substr(path_start);
+  return std::string("/").append(candidate, path_start);  // GCC 12 -O3: see url/host.cpp
 }
 
 SecretString session_handoff_url(std::string_view base_address, std::string_view ticket,

@@ -69,7 +69,7 @@ class SecretString {
 
   void assign(std::string_view text) {
     wipe_string(text_);
-    text_.assign(text.data(), text.size());
+    text_.append(text.data(), text.size());  // not assign: GCC 12 -O3 warns falsely (-Wrestrict)
   }
   void append(std::string_view text) { text_.append(text.data(), text.size()); }
   void push_back(char c) { text_.push_back(c); }

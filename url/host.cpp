@@ -54,7 +54,8 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (input.size() < 2 || input.back() != ']') return std::nullopt;
     const auto address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::nullopt;
-    return "[" + serialize_ipv6(*address) + "]";
+    // Not "[" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about inserting at the front.
+    return std::string("[").append(serialize_ipv6(*address)).append("]");
   }
   if (is_opaque) return parse_opaque_host(input);
   if (input.empty()) return std::nullopt;

@@ -143,6 +143,7 @@ platform::Result<IpcMessage> read_message(ParseScratch& scratch, std::string_vie
     }
     std::string_view value;
     if (member.value.get_string().get(value) != simdjson::SUCCESS) {
+      // Not "`" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about inserting at the front.
       return malformed(std::string("`").append(name).append("` is not a string"));
     }
     (name == "key" ? message.key : message.command).assign(value.data(), value.size());

@@ -31,15 +31,15 @@ constexpr std::array<std::uint8_t, 256> kTable = make_table();
 // kNotPair when either byte is anything else.
 constexpr std::uint16_t kNotPair = 0x8000;
 
+// One flat loop over plain pointers: clang counts each call of std::array's operator[] or
+// size() as constexpr steps, and 64 K entries through them pass its default step limit.
 constexpr std::array<std::uint16_t, 65536> make_pairs() {
   std::array<std::uint16_t, 65536> pairs{};
-  for (std::size_t first = 0; first < 256; ++first) {
-    for (std::size_t second = 0; second < 256; ++second) {
-      const std::uint8_t a = kTable[first];
-      const std::uint8_t b = kTable[second];
-      pairs[first << 8 | second] =
-          a < 64 && b < 64 ? static_cast<std::uint16_t>(a << 6 | b) : kNotPair;
-    }
+  const std::uint8_t* const table = kTable.data();
+  std::uint16_t* const out = pairs.data();
+  for (std::size_t i = 0; i < 65536; ++i) {
+    const unsigned a = table[i >> 8], b = table[i & 0xff];
+    out[i] = a < 64 && b < 64 ? static_cast<std::uint16_t>(a << 6 | b) : kNotPair;
   }
   return pairs;
 }

@@ -114,7 +114,7 @@ TEST(ParseIpcMessage, RefusalTexts) {
       {message_with_args(R"("\ud80")"), "not JSON"},
       {message_with_args("01"), "not JSON"},
       {message_with_args("-"), "not JSON"},
-      {message_with_args("1" + std::string(400, '0')), "not JSON"},
+      {message_with_args(std::string("1").append(400, '0')), "not JSON"},
       {nested(127), ""},
       {nested(127, "1"), ""},
       {nested(127, "{}"), "nested too deeply"},

@@ -101,8 +101,8 @@ int main() {
   for (std::uint32_t c : pool) {
     emit(utf8(c));
     emit(utf8(c) + "7");
-    emit(std::string(1, '\0') + utf8(c));
-    emit("a" + utf8(c) + "b");
+    emit(std::string(1, '\0').append(utf8(c)));
+    emit(std::string("a").append(utf8(c)).append("b"));
   }
   for (int digit = 0; digit <= 9; ++digit) {
     emit(std::string(1, '\0') + static_cast<char>('0' + digit));

@@ -357,8 +357,8 @@ TEST_F(VaultTest, EntryNamesFollowTheWindowsLimits) {
       {"account of 513", "tamzo.test.names", std::string(513, 'a'), true},
       {"account of 513 two-byte characters", "tamzo.test.names", repeat(kEAcute, 513), true},
       {"account of 514", "tamzo.test.names", std::string(514, 'a'), false},
-      {"target name of 32767", "t" + std::string(longest_service - 1, 's'), "shared", true},
-      {"target name of 32768", "t" + std::string(longest_service, 's'), "shared", false},
+      {"target name of 32767", std::string("t").append(longest_service - 1, 's'), "shared", true},
+      {"target name of 32768", std::string("t").append(longest_service, 's'), "shared", false},
       {"service not UTF-8", "tamzo.test.\xff", "shared", false},
       {"account with a NUL", "tamzo.test.names", std::string("sha\0red", 7), false},
   };

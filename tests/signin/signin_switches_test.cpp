@@ -37,7 +37,7 @@ TEST(SigninSwitches, OnlyWholeArgumentsCountAndTheStateWins) {
   };
   for (const auto& c : cases) {
     std::string shown;
-    for (std::string_view a : c.arguments) shown += "[" + std::string(a) + "]";
+    for (std::string_view a : c.arguments) shown.append("[").append(a).append("]");
     EXPECT_EQ(tamzo::find_signin_switch(c.arguments), c.expected) << shown;
   }
 }

@@ -89,13 +89,13 @@ std::string reassemble(const url::Url& u) {
       out += '@';
     }
     out += *u.host();
-    if (u.port()) out += ":" + std::to_string(*u.port());
+    if (u.port()) out.append(":").append(std::to_string(*u.port()));
   } else if (!u.has_opaque_path() && u.path().substr(0, 2) == "//") {
     out += "/.";
   }
   out += u.path();
-  if (u.query()) out += "?" + std::string(*u.query());
-  if (u.fragment()) out += "#" + std::string(*u.fragment());
+  if (u.query()) out.append("?").append(*u.query());
+  if (u.fragment()) out.append("#").append(*u.fragment());
   return out;
 }
 

@@ -43,12 +43,12 @@ Answer from_ours(const std::string& input, const std::optional<std::string>& bas
   a.ok = true;
   a.href = u->href();
   a.host = std::string(u->host().value_or(""));
-  if (u->port()) a.host += ":" + std::to_string(*u->port());
+  if (u->port()) a.host.append(":").append(std::to_string(*u->port()));
   a.pathname = std::string(u->path());
   const auto q = u->query();
-  if (q && !q->empty()) a.search = "?" + std::string(*q);
+  if (q && !q->empty()) a.search = std::string("?").append(*q);
   const auto f = u->fragment();
-  if (f && !f->empty()) a.hash = "#" + std::string(*f);
+  if (f && !f->empty()) a.hash = std::string("#").append(*f);
   a.origin = u->origin();
   return a;
 }
