@@ -1,147 +1,132 @@
 // Decoding speed of the download chunks' base64 reader, beside GLib's g_base64_decode_step
-// and a plain copy of the same text, in one run. Each decodes 2 MiB of random bytes as
-// base64 (what a page sends per chunk), without and with CR LF every 76 symbols. Speed is
-// counted in bytes of base64 text per second.
-#include <benchmark/benchmark.h>
+// and a plain copy of the same text, in interleaved rounds. Each side decodes the base64 text
+// of random bytes, without and with CR LF every 76 symbols, at two sizes: a 2 MiB chunk (what
+// a page sends per chunk) and 64 MiB (more than the caches hold). Speed is counted in bytes
+// of base64 text per second.
+//
+//   base64_bench [--rounds N]   (N at least 1; default 5)
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/interleaved.h"
 #include "src/update/base64_lenient.h"
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 2 << 20;
+constexpr int kDefaultRounds = 5;
 constexpr double kTargetOverGlib = 1.5;
+constexpr double kMega = 1e-6;
 
-std::string make_text(bool line_breaks) {
+struct Case {
+  const char* label;
+  std::size_t bytes;  // decoded size
+  bool line_breaks;
+  int repeat;  // calls timed together in one round
+};
+
+constexpr Case kCases[] = {
+    {"2 MiB chunk, one line", std::size_t{2} << 20, false, 40},
+    {"2 MiB chunk, CR LF every 76", std::size_t{2} << 20, true, 40},
+    {"64 MiB, one line", std::size_t{64} << 20, false, 2},
+    {"64 MiB, CR LF every 76", std::size_t{64} << 20, true, 2},
+};
+
+std::string make_text(std::size_t size, bool line_breaks) {
   std::mt19937_64 random(7);
-  std::string bytes(kChunkBytes, '\0');
+  std::string bytes(size, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
   gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
   std::string text(encoded);
   g_free(encoded);
-  if (line_breaks) {
-    std::string broken;
-    broken.reserve(text.size() + text.size() / 76 * 2 + 2);
-    for (std::size_t at = 0; at < text.size(); at += 76) {
-      broken.append(text, at, 76);
-      broken += "\r\n";
-    }
-    text = std::move(broken);
+  if (!line_breaks) return text;
+  std::string broken;
+  broken.reserve(text.size() + text.size() / 76 * 2 + 2);
+  for (std::size_t at = 0; at < text.size(); at += 76) {
+    broken.append(text, at, 76);
+    broken += "\r\n";
   }
-  return text;
+  return broken;
 }
 
-const std::string& text_for(const benchmark::State& state) {
-  static const std::string plain = make_text(false);
-  static const std::string broken = make_text(true);
-  return state.range(0) == 0 ? plain : broken;
+// Keeps a result alive as far as the optimiser can tell.
+template <typename T>
+void keep(const T& value) {
+  asm volatile("" : : "r"(&value) : "memory");
 }
 
-// The described function: a new string per call.
-void BM_Lenient(benchmark::State& state) {
-  const std::string& text = text_for(state);
-  for (auto _ : state) {
-    auto bytes = tamzo::decode_base64_lenient(text);
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-// Into a buffer that stays, as GLib's is here and as the chunk command's is.
-void BM_LenientIntoBuffer(benchmark::State& state) {
-  const std::string& text = text_for(state);
+void run_case(const Case& c, int rounds) {
+  const std::string text = make_text(c.bytes, c.line_breaks);
   std::vector<char> out(tamzo::base64_decode_bound(text.size()));
-  for (auto _ : state) {
-    auto size = tamzo::decode_base64_lenient_to(text, out.data());
-    benchmark::DoNotOptimize(size);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  std::vector<guchar> glib_out(text.size() / 4 * 3 + 3);
+  std::vector<char> copy(text.size());
+
+  std::vector<tamzo::bench::Side> sides;
+  sides.push_back({"lenient, into a buffer",
+                   [&] {
+                     auto size = tamzo::decode_base64_lenient_to(text, out.data());
+                     if (!size) std::abort();
+                     keep(size);
+                   },
+                   {}});
+  sides.push_back({"lenient, a new string",
+                   [&] {
+                     auto bytes = tamzo::decode_base64_lenient(text);
+                     if (!bytes) std::abort();
+                     keep(bytes);
+                   },
+                   {}});
+  sides.push_back({"g_base64_decode_step",
+                   [&] {
+                     gint state = 0;
+                     guint save = 0;
+                     const gsize size = g_base64_decode_step(text.data(), text.size(),
+                                                             glib_out.data(), &state, &save);
+                     keep(size);
+                   },
+                   {}});
+  sides.push_back({"plain copy",
+                   [&] {
+                     std::memcpy(copy.data(), text.data(), text.size());
+                     keep(copy);
+                   },
+                   {}});
+
+  std::printf("\n%s: %.1f MB of base64 text, MB/s of text\n", c.label,
+              static_cast<double>(text.size()) * kMega);
+  tamzo::bench::run_interleaved(sides, rounds, c.repeat, static_cast<double>(text.size()));
+  tamzo::bench::print_interleaved(sides, "MB/s", kMega);
+  const double into = tamzo::bench::figures_of(sides[0].rate).median;
+  const double glib = tamzo::bench::figures_of(sides[2].rate).median;
+  std::printf("lenient into a buffer / GLib %.2f   target: at least %.2f (%s)\n", into / glib,
+              kTargetOverGlib, into / glib >= kTargetOverGlib ? "met" : "missed");
 }
 
-void BM_GlibDecodeStep(benchmark::State& state) {
-  const std::string& text = text_for(state);
-  std::vector<guchar> out(text.size() / 4 * 3 + 3);
-  for (auto _ : state) {
-    gint decode_state = 0;
-    guint save = 0;
-    const gsize size =
-        g_base64_decode_step(text.data(), text.size(), out.data(), &decode_state, &save);
-    benchmark::DoNotOptimize(size);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+std::optional<int> parse_rounds(int argc, char** argv) {
+  if (argc == 1) return kDefaultRounds;
+  if (argc != 3 || std::string_view(argv[1]) != "--rounds") return std::nullopt;
+  char* end = nullptr;
+  const long rounds = std::strtol(argv[2], &end, 10);
+  if (*argv[2] == '\0' || *end != '\0' || rounds < 1 || rounds > 1000) return std::nullopt;
+  return static_cast<int>(rounds);
 }
-
-void BM_PlainCopy(benchmark::State& state) {
-  const std::string& text = text_for(state);
-  std::vector<char> out(text.size());
-  for (auto _ : state) {
-    std::memcpy(out.data(), text.data(), text.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-// Medians of several repetitions: the figures are compared with each other.
-constexpr int kRepetitions = 7;
-BENCHMARK(BM_Lenient)->Arg(0)->Arg(1)->Repetitions(kRepetitions)->ReportAggregatesOnly();
-BENCHMARK(BM_LenientIntoBuffer)->Arg(0)->Arg(1)->Repetitions(kRepetitions)->ReportAggregatesOnly();
-BENCHMARK(BM_GlibDecodeStep)->Arg(0)->Arg(1)->Repetitions(kRepetitions)->ReportAggregatesOnly();
-BENCHMARK(BM_PlainCopy)->Arg(0)->Arg(1)->Repetitions(kRepetitions)->ReportAggregatesOnly();
-
-// Prints as the console does, and keeps each run's bytes per second for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;  // run name -> MB/s
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it == run.counters.end()) continue;
-      // The median of the repetitions.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        rates[run.run_name.function_name + "/" + run.run_name.args] = it->second.value / 1e6;
-      }
-    }
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  std::printf("\nbase64 text of a 2 MiB chunk, MB/s of text (medians of %d):\n", kRepetitions);
-  for (const char* arg : {"0", "1"}) {
-    const std::string suffix = std::string("/") + arg;
-    const auto rate = [&](const char* name) {
-      auto it = reporter.rates.find(name + suffix);
-      return it == reporter.rates.end() ? 0.0 : it->second;
-    };
-    const double lenient = rate("BM_Lenient");
-    const double into = rate("BM_LenientIntoBuffer");
-    const double glib = rate("BM_GlibDecodeStep");
-    const double copy = rate("BM_PlainCopy");
-    if (glib <= 0) continue;
-    std::printf("  %s: lenient %.0f (into a buffer %.0f), GLib %.0f, copy %.0f\n",
-                *arg == '0' ? "one line          " : "CR LF every 76    ", lenient, into, glib,
-                copy);
-    std::printf("    lenient / GLib %.2f (into a buffer %.2f)   target: at least %.2f (%s)\n",
-                lenient / glib, into / glib, kTargetOverGlib,
-                lenient / glib >= kTargetOverGlib ? "met" : "missed");
+  const std::optional<int> rounds = parse_rounds(argc, argv);
+  if (!rounds) {
+    std::fprintf(stderr, "usage: %s [--rounds N]   (N from 1 to 1000; default %d)\n",
+                 argc > 0 ? argv[0] : "base64_bench", kDefaultRounds);
+    return 2;
   }
+  for (const Case& c : kCases) run_case(c, *rounds);
   return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Time of `tamzo-fenwardesk --tamzo-signin-state` from process start to exit, beside a bare
-read of the same vault entry with `secret-tool lookup`, in one keyring session.
+read of the same vault entry with `secret-tool lookup`, in one keyring session and in
+interleaved rounds (switch, lookup, switch, ...).
 
-  bench/signin_state_bench.py --shell PATH [--runs 30]
+  bench/signin_state_bench.py --shell PATH [--rounds 30]
 
 The shell is any build; the record it reads is planted under its vault service name (read
 from the build's generated settings header beside it). Runs with no display and inside a
@@ -14,13 +15,16 @@ from __future__ import annotations
 import argparse
 import os
 import re
-import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
 
+from rounds import interleaved, ratio_of_medians, summary_line
+
 SOURCE_DIR = Path(__file__).resolve().parents[1]
+TARGET_RATIO = 2.0
+DEFAULT_ROUNDS = 30
 WITH_KEYRING = SOURCE_DIR / "tools" / "with-keyring.sh"
 RECORD = '{"v":1,"user_id":"bench-user","refresh_token":"bench-refresh-token-0001","updated_at":1}'
 
@@ -49,32 +53,35 @@ def inside(options: argparse.Namespace) -> int:
                    env=env, check=True, timeout=30)
     shell = [options.shell, "--tamzo-signin-state"]
     lookup = ["secret-tool", "lookup", *attributes]
-    timed(shell, env)
-    timed(lookup, env)
-    shell_times, lookup_times = [], []
-    for _ in range(options.runs):
-        shell_times.append(timed(shell, env))
-        lookup_times.append(timed(lookup, env))
-    shell_ms = statistics.median(shell_times) * 1000
-    lookup_ms = statistics.median(lookup_times) * 1000
-    print(f"--tamzo-signin-state   median {shell_ms:7.1f} ms  ({options.runs} runs)")
-    print(f"secret-tool lookup     median {lookup_ms:7.1f} ms  (the bare vault read)")
-    print(f"ratio {shell_ms / lookup_ms:.2f}")
+    results = interleaved(
+        {
+            "--tamzo-signin-state": lambda: timed(shell, env),
+            "secret-tool lookup": lambda: timed(lookup, env),
+        },
+        options.rounds,
+    )
+    for side in results.values():
+        print(summary_line(side.name, side, "ms", scale=1000.0, digits=1))
+    ratio = ratio_of_medians(results["--tamzo-signin-state"], results["secret-tool lookup"])
+    verdict = "met" if ratio <= TARGET_RATIO else "missed"
+    print(f"ratio of medians {ratio:.2f}   target: at most {TARGET_RATIO:.1f} ({verdict})")
     return 0
 
 
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--shell", required=True)
-    parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--rounds", type=int, default=DEFAULT_ROUNDS)
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args()
+    if options.rounds < 1:
+        parser.error("--rounds must be at least 1")
     if options.inside:
         return inside(options)
     unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
     command = [*unshare, "sh", "-c", 'ip link set lo up; exec "$@"', "sh", str(WITH_KEYRING),
                sys.executable, __file__, "--inside", "--shell", os.path.abspath(options.shell),
-               "--runs", str(options.runs)]
+               "--rounds", str(options.rounds)]
     return subprocess.run(command, check=False).returncode
 
 

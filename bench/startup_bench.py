@@ -2,11 +2,14 @@
 """Start-up time of the shell against a bare WebKitGTK window (startup_reference).
 
 One run is the time from just before the process starts to the test server's receipt of
-the beacon that the page posts from its `load` handler. Both programs get the same page,
+the beacon that the page posts from its `load` handler. Every program gets the same page,
 a fresh profile and the same isolated setup as the e2e tests (own namespaces, Xvfb :99,
-HTTPS server on 127.0.0.1:443). After one warm-up run each, the runs alternate.
+HTTPS server on 127.0.0.1:443). Three sides run in interleaved rounds after one warm-up run
+each: the shell, the bare window with the two engine settings the shell makes, and the
+bare window with the engine's defaults. Printed: min, median, max and p90 of each, and the
+shell's ratios of medians and of p90s against both bare sides.
 
-  bench/startup_bench.py [--runs 15] [--shell PATH] [--reference PATH] [--no-argument]
+  bench/startup_bench.py [--rounds 5] [--shell PATH] [--reference PATH] [--no-argument]
 
 TAMZO_TEST_CA names the test certificate (key.pem beside it); the shell must be a test build
 made with it.
@@ -17,18 +20,24 @@ from __future__ import annotations
 import argparse
 import math
 import os
-import statistics
 import sys
 from pathlib import Path
+from typing import Callable
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
+sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
 from harness import find_built  # noqa: E402
+from rounds import DEFAULT_ROUNDS, interleaved, ratio_of_medians, summary_line  # noqa: E402
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
-TARGET_RATIO = 1.15
+TARGET_MEDIAN_RATIO = 1.0
+TARGET_P90_RATIO = 1.1
+SHELL = "shell"
+BARE = "bare window"
+BARE_DEFAULTS = "bare, engine defaults"
 BEACON_TIMEOUT = 30.0
 
 PAGE = """<!doctype html>
@@ -65,7 +74,9 @@ def one_run(session: harness.Session, program: str, args: list[str]) -> float:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--runs", type=int, default=15, help="timed runs of each program")
+    parser.add_argument(
+        "--rounds", type=int, default=DEFAULT_ROUNDS, help="interleaved rounds (one run of each)"
+    )
     parser.add_argument(
         "--shell", default=os.environ.get("TAMZO_SHELL") or find_built("tamzo-fenwardesk")
     )
@@ -77,8 +88,8 @@ def main() -> int:
         "--no-argument", action="store_true", help="start the shell without its start address"
     )
     options = parser.parse_args()
-    if options.runs < 1:
-        parser.error("--runs must be at least 1")
+    if options.rounds < 1:
+        parser.error("--rounds must be at least 1")
     for name in ("shell", "reference"):
         if not options.__dict__[name] or not os.access(options.__dict__[name], os.X_OK):
             parser.error(f"no {name} program: pass --{name}")
@@ -86,32 +97,41 @@ def main() -> int:
 
     harness.enter_namespace()
     shell_args = [] if options.no_argument else [PANEL_ADDRESS]
-    programs = {
-        "shell": (options.shell, shell_args),
-        "reference": (options.reference, [PANEL_ADDRESS, cert]),
-    }
-    times: dict[str, list[float]] = {name: [] for name in programs}
+    reference_args = [PANEL_ADDRESS, cert]
     with harness.Session(ports=(443,)) as session:
         assert session.server is not None
         session.server.set_default(PAGE)
-        for name, (program, args) in programs.items():
-            one_run(session, program, args)  # warm-up: page cache of the system, fonts
-        for index in range(options.runs):
-            for name, (program, args) in programs.items():
-                seconds = one_run(session, program, args)
-                times[name].append(seconds)
-                print(f"run {index + 1:2d} {name:9s} {seconds * 1000:7.1f} ms", flush=True)
 
-    median = {name: statistics.median(values) for name, values in times.items()}
-    print()
-    for name, values in times.items():
+        def side(program: str, args: list[str]) -> Callable[[], float]:
+            return lambda: one_run(session, program, args)
+
+        sides = {
+            SHELL: side(options.shell, shell_args),
+            BARE: side(options.reference, reference_args),
+            BARE_DEFAULTS: side(options.reference, [*reference_args, "--engine-defaults"]),
+        }
+        # The warm-up fills the system's page cache and the font caches.
+        results = interleaved(sides, options.rounds)
+
+    for side_result in results.values():
+        print(summary_line(side_result.name, side_result, "ms", scale=1000.0, digits=1))
+        print(f"{'':28} p90 {percentile(side_result.values, 0.9) * 1000:10.1f} ms")
+    shell = results[SHELL]
+    for name in (BARE, BARE_DEFAULTS):
+        reference = results[name]
+        p90_ratio = percentile(shell.values, 0.9) / percentile(reference.values, 0.9)
         print(
-            f"{name:9s} median {median[name] * 1000:7.1f} ms   p90 "
-            f"{percentile(values, 0.9) * 1000:7.1f} ms   ({len(values)} runs)"
+            f"{SHELL} / {name}: ratio of medians {ratio_of_medians(shell, reference):.3f}"
+            f", of p90 {p90_ratio:.3f}"
         )
-    ratio = median["shell"] / median["reference"]
-    verdict = "within" if ratio <= TARGET_RATIO else "over"
-    print(f"shell/reference {ratio:.3f}   target: at most {TARGET_RATIO:.2f} ({verdict})")
+    bare = results[BARE]
+    median_ratio = ratio_of_medians(shell, bare)
+    p90_ratio = percentile(shell.values, 0.9) / percentile(bare.values, 0.9)
+    met = median_ratio <= TARGET_MEDIAN_RATIO and p90_ratio <= TARGET_P90_RATIO
+    print(
+        f"target against {BARE}: median at most {TARGET_MEDIAN_RATIO:.2f}, p90 at most"
+        f" {TARGET_P90_RATIO:.2f} ({'met' if met else 'missed'})"
+    )
     return 0
 
 

@@ -1,18 +1,22 @@
 // The smallest WebKitGTK program that shows a page: the baseline of the start-up benchmark.
-// Usage: startup_reference URL CERT.pem
-// Trusts CERT.pem for the host of URL, then opens a 1280x800 window that loads URL.
+// Usage: startup_reference URL CERT.pem [--engine-defaults]
+// Trusts CERT.pem for the host of URL, then opens a 1280x800 window that loads URL. Without
+// --engine-defaults it makes the two engine settings that the shell makes.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
-int Run(const char* url, const char* cert_path) {
-  // The same engine settings the shell chooses when the user has not set them.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+int Run(const char* url, const char* cert_path, bool engine_defaults) {
+  if (!engine_defaults) {
+    // The same engine settings the shell chooses when the user has not set them.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  }
   gtk_init(nullptr, nullptr);
 
   GError* raw_error = nullptr;
@@ -50,9 +54,11 @@ int Run(const char* url, const char* cert_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s URL CERT.pem\n", argc > 0 ? argv[0] : "startup_reference");
+  const bool engine_defaults = argc == 4 && std::string_view(argv[3]) == "--engine-defaults";
+  if (argc != 3 && !engine_defaults) {
+    std::fprintf(stderr, "usage: %s URL CERT.pem [--engine-defaults]\n",
+                 argc > 0 ? argv[0] : "startup_reference");
     return 2;
   }
-  return Run(argv[1], argv[2]);
+  return Run(argv[1], argv[2], engine_defaults);
 }

@@ -36,5 +36,10 @@ TAMZO_PRODUCTION_SHELL="$root/build/tamzo-fenwardesk" \
 echo "sanitizer run: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 make_test_build "$root/build-sanitize" -DTAMZO_SANITIZE=address,undefined -DTAMZO_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+# GTK and the web engine leak on their own: the unit tests that drive a real window run with
+# leak detection off, all others with it on.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-sanitize" -L unit -j "$jobs" --output-on-failure --timeout 300
+  ctest --test-dir "$root/build-sanitize" -L unit -LE display -j "$jobs" --output-on-failure \
+  --timeout 300
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-sanitize" -L display -j "$jobs" --output-on-failure --timeout 300

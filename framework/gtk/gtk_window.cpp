@@ -175,11 +175,12 @@ platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const E
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), self.get());
   }
 
+  // The load is asked for before the window is shown: a view shown first sometimes makes the
+  // engine start the navigation about half a second later.
+  webkit_web_view_load_uri(self->webview_, window_uri(config.address).c_str());
   if (config.maximized) gtk_window_maximize(self->window_);
   gtk_widget_show(view);
   if (config.visible) gtk_widget_show(window);
-
-  webkit_web_view_load_uri(self->webview_, window_uri(config.address).c_str());
   if (config.visible && config.focus) {
     gtk_window_present(self->window_);
     gtk_widget_grab_focus(view);

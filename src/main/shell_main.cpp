@@ -4,20 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "context/application_context.h"
-#include "platform/app_id.h"
+#include "framework/app.h"
 #include "platform/process.h"
 #include "src/main/addresses.h"
-#include "src/main/context_thread.h"
 #include "src/main/dispatcher.h"
 #include "src/main/setup_hook.h"
 #include "src/main/start_address.h"
 #include "src/main/window_title.h"
-#include "src/signin/signin_switches.h"
 #include "tamzo/build_settings.h"
 #include "url/url.h"
 
@@ -50,17 +47,8 @@ void trust_test_certificate(fw::Builder& builder) {
 
 }  // namespace
 
-fw::App build_shell(int argc, char** argv, std::unique_ptr<fw::Backend> backend) {
-  ApplicationContext context = build_context_or_exit(generate_context);
-
-  platform::set_application_id(context.config.identifier);
-
-  if (const std::optional<int> code = run_signin_switches(argc, argv)) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(*code);
-  }
-
+fw::App build_shell(ApplicationContext context, int argc, char** argv,
+                    std::unique_ptr<fw::Backend> backend) {
   set_env_default("WEBKIT_DISABLE_DMABUF_RENDERER");
   set_env_default("WEBKIT_DISABLE_COMPOSITING_MODE");
 

@@ -4,16 +4,26 @@
 #include <cstdio>
 #include <vector>
 
-#include "shared-signin/sign_out.h"
-#include "shared-signin/signin_error.h"
+#include "platform/credential_vault.h"
 #include "shared-signin/vault_record.h"
-#include "src/signin/signin_job_context.h"
+#include "tamzo/build_settings.h"
 
 namespace tamzo {
 namespace {
 
 constexpr std::string_view kStateSwitch = "--tamzo-signin-state";
 constexpr std::string_view kSignOutSwitch = "--tamzo-signout";
+
+// The state query reads the vault only: its context carries no HTTP client, so that this
+// file needs nothing of the network code.
+signin::SharedSigninContext state_query_context() {
+  return signin::SharedSigninContext{platform::secret_service_vault(),
+                                     std::string(settings::kVaultService),
+                                     std::string(signin::kVaultAccount),
+                                     signin::shared_signin_dir(),
+                                     signin::kLockWait,
+                                     {}};
+}
 
 }  // namespace
 
@@ -26,33 +36,23 @@ SigninSwitch find_signin_switch(std::span<const std::string_view> arguments) {
   return SigninSwitch::kNone;
 }
 
-SwitchReport run_signin_switch(SigninSwitch which, const signin::SharedSigninContext& context) {
-  if (which == SigninSwitch::kState) {
-    const auto record = signin::read_shared_record(context);
-    const bool signed_in = record.ok() && record.value().has_value();
-    return {0, false, signed_in ? "shared sign-in: signed in" : "shared sign-in: signed out"};
-  }
-  const signin::Outcome<bool, signin::SigninError> signed_out =
-      signin::sign_out_everywhere(context);
-  if (!signed_out.ok()) {
-    return {
-        2, true,
-        "shared sign-in: sign-out failed (" + signin::signin_error_word(signed_out.error()) + ")"};
-  }
-  return {0, false,
-          signed_out.value() ? "shared sign-in: signed out (record removed)"
-                             : "shared sign-in: signed out (no record)"};
+SwitchReport signin_state_report(const signin::SharedSigninContext& context) {
+  const auto record = signin::read_shared_record(context);
+  const bool signed_in = record.ok() && record.value().has_value();
+  return {0, false, signed_in ? "shared sign-in: signed in" : "shared sign-in: signed out"};
 }
 
-std::optional<int> run_signin_switches(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
-  const SigninSwitch which = find_signin_switch(arguments);
-  if (which == SigninSwitch::kNone) return std::nullopt;
-  const SwitchReport report = run_signin_switch(which, system_signin_context());
+int print_switch_report(const SwitchReport& report) {
   std::FILE* stream = report.on_standard_error ? stderr : stdout;
   std::fputs((report.line + "\n").c_str(), stream);
   std::fflush(stream);
   return report.exit_code;
+}
+
+std::optional<int> run_state_switch(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
+  if (find_signin_switch(arguments) != SigninSwitch::kState) return std::nullopt;
+  return print_switch_report(signin_state_report(state_query_context()));
 }
 
 }  // namespace tamzo

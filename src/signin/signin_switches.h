@@ -26,8 +26,17 @@ struct SwitchReport {
 // The state query (no lock, no request) or sign-out everywhere, and what to print.
 SwitchReport run_signin_switch(SigninSwitch which, const signin::SharedSigninContext& context);
 
+// The state query alone; it needs none of the network code that the sign-out needs.
+SwitchReport signin_state_report(const signin::SharedSigninContext& context);
+
+// Prints the report's line where it belongs and gives its exit code.
+int print_switch_report(const SwitchReport& report);
+
 // nullopt when no switch is on the command line. Otherwise runs it with this machine's
 // context, prints its line and gives the exit code: 0, or 2 when the sign-out failed.
 std::optional<int> run_signin_switches(int argc, char** argv);
+
+// As run_signin_switches, for the state switch only (nullopt for any other command line).
+std::optional<int> run_state_switch(int argc, char** argv);
 
 }  // namespace tamzo

@@ -15,6 +15,8 @@ from __future__ import annotations
 import json
 import os
 import re
+import shutil
+import signal
 import subprocess
 import threading
 import time
@@ -645,6 +647,30 @@ class SigninSwitchesTest(SigninCase):
             )
         self.assertEqual(self.stamp(), start + 8)
         self.assertFalse((self.signin_dir / "device.lock").exists())
+
+    def test_state_switch_needs_no_window_part(self) -> None:
+        # The executable alone, without the window module beside it.
+        alone = self.session.folder / "alone"
+        alone.mkdir()
+        shell = shutil.copy2(os.environ["TAMZO_SHELL"], alone / "tamzo-fenwardesk")
+        self.assertEqual(self.finish(self.run_switch("--tamzo-signin-state", program=shell)),
+                         (0, "shared sign-in: signed out\n", ""))
+        # Neither the toolkit, the web engine nor the network library is loaded for it.
+        _, _, loader_log = self.finish(
+            self.run_switch("--tamzo-signin-state", extra={"LD_DEBUG": "files"}))
+        loaded = re.findall(r"file=(\S+)", loader_log)
+        self.assertTrue(loaded, loader_log[-2000:])
+        self.assertEqual(
+            [name for name in loaded
+             if re.search(r"(^|/)lib(gtk|gdk|webkit|curl)|tamzo-fenwardesk-window", name)], [])
+        # Everything else needs the module.
+        for args in ([], ["--tamzo-signout"]):
+            with self.subTest(args=args):
+                code, out, err_text = self.finish(self.run_switch(*args, program=shell))
+                self.assertEqual((code, out), (-signal.SIGABRT, ""))
+                self.assertIn(
+                    "error while running tamzo desktop shell: cannot load the window module",
+                    err_text)
 
     def test_production_build(self) -> None:
         shell = os.environ.get("TAMZO_PRODUCTION_SHELL")

@@ -334,8 +334,10 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
   quick.connect_timeout = 300ms;
   quick.request_timeout = 500ms;
   const SigninHttpClient client = make_signin_http_client(quick);
-  // Time enough for the status even on a loaded machine; the same time again for the body.
+  // Time enough for the handshake and the status even on a loaded machine (a sanitizer build
+  // of the server is slow to shake hands); the same time again for the body.
   SigninClientSettings patient = quick;
+  patient.connect_timeout = 3s;
   patient.request_timeout = 3s;
   SigninClientSettings to_silent = quick;
   to_silent.base_address = "https://localhost:" + std::to_string(silent.port());
