@@ -354,10 +354,10 @@ TEST(CaptureLimits, KillTheWholeGroupAndAnswerAnError) {
       {"output at the limit", "printf 12345", std::nullopt, 5, "12345 0"},
       {"output past the limit", "printf 123456", std::nullopt, 5, "error: output limit reached"},
       {"output without end", "yes", 10'000, 100'000, "error: output limit reached"},
-      {"never ends", "sleep 3600", 1000, std::nullopt, "error: time limit reached"},
-      {"closes its output and stays", "exec >&-; sleep 3600", 1000, std::nullopt,
+      {"never ends", "sleep 3600", 2000, std::nullopt, "error: time limit reached"},
+      {"closes its output and stays", "exec >&-; sleep 3600", 2000, std::nullopt,
        "error: time limit reached"},
-      {"a grandchild keeps the output open", "sleep 3600 & printf started", 1000, 100,
+      {"a grandchild keeps the output open", "sleep 3600 & printf started", 2000, 100,
        "error: time limit reached"},
   };
   for (const Case& c : cases) {
