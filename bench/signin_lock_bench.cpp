@@ -1,6 +1,6 @@
-// Uncontended device lock: one acquire and release (directory check, exclusive create, the
-// holder's renewal timer, removal), beside the bare floor of the same file operations
-// (create exclusively, write the process id, close, remove), in interleaved rounds.
+// Uncontended device lock: one acquire and release (exclusive create, the hold kept by the
+// renewer's worker, the identity check and removal), beside the bare floor of the same file
+// operations (create exclusively, write the process id, close, remove), in interleaved rounds.
 //
 //   signin_lock_bench [ROUNDS [CALLS_PER_ROUND]]     (defaults: 7 rounds of 5000 calls)
 #include <fcntl.h>
@@ -30,8 +30,8 @@ void bare_create_write_close_unlink(const std::filesystem::path& path) {
   ::unlink(path.c_str());
 }
 
-void acquire_and_release(const tamzo::signin::SigninDir& dir) {
-  auto acquired = tamzo::signin::acquire_device_lock(dir);
+void acquire_and_release(const tamzo::signin::SigninDir& dir, tamzo::signin::LockRenewer& renewer) {
+  auto acquired = tamzo::signin::acquire_device_lock(dir, renewer);
   if (!acquired.ok()) {
     std::fprintf(stderr, "the lock was not taken: %s\n", acquired.error().text.c_str());
     std::exit(1);
@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
   const tamzo::signin::SigninDir ours{std::filesystem::path(pattern) / "ours", false};
   const std::filesystem::path bare = std::filesystem::path(pattern) / "device.lock";
 
+  tamzo::signin::LockRenewer renewer;  // as the application has: one for every operation
   std::vector<tamzo::bench::Side> sides = {
-      {"device lock acquire+release", [&] { acquire_and_release(ours); }, {}},
+      {"device lock acquire+release", [&] { acquire_and_release(ours, renewer); }, {}},
       {"bare create-write-close-unlink", [&] { bare_create_write_close_unlink(bare); }, {}},
   };
   tamzo::bench::run_interleaved(sides, rounds, calls, 1.0);

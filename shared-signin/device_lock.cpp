@@ -15,11 +15,11 @@ namespace tamzo::signin {
 namespace {
 
 DeviceLock held_lock(const std::filesystem::path& path, platform::UniqueFd file,
-                     std::chrono::milliseconds refresh_every) {
+                     LockRenewer& renewer) {
   DeviceLock lock;
   lock.path = path;
   lock.held = true;
-  lock.keeper = LockKeeper(std::move(file), refresh_every);
+  lock.keeper = LockKeeper(std::move(file), renewer);
   return lock;
 }
 
@@ -56,9 +56,8 @@ bool lock_is_stale(const timespec& now, const timespec& last_write) {
   return elapsed > kLockStaleAfter.count();
 }
 
-Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
-                                                         std::chrono::milliseconds wait,
-                                                         std::chrono::milliseconds refresh_every) {
+Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir, LockRenewer& renewer,
+                                                         std::chrono::milliseconds wait) {
   // A directory in the shared temporary directory is checked before every use; any other is
   // made when the lock file cannot be created for want of it.
   bool prepared = dir.in_shared_temp;
@@ -74,7 +73,7 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
       write_holder_pid(fd);
-      return held_lock(path, platform::UniqueFd(fd), refresh_every);
+      return held_lock(path, platform::UniqueFd(fd), renewer);
     }
     const int error = errno;
     if (error == EINTR) continue;
@@ -89,7 +88,7 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
 
     TakeoverResult takeover = take_over_stale_lock(path);
     if (takeover.outcome == Takeover::kTaken) {
-      return held_lock(path, std::move(takeover.file), refresh_every);
+      return held_lock(path, std::move(takeover.file), renewer);
     }
     if (takeover.outcome == Takeover::kRemoved) {
       // Straight back to the create. Past the wait this happens once more at most, so a

@@ -21,8 +21,6 @@ inline constexpr std::chrono::milliseconds kLockWait{3000};
 inline constexpr std::chrono::milliseconds kLockRetryPause{40};
 // A lock file last written more than this long ago is taken for abandoned.
 inline constexpr std::chrono::nanoseconds kLockStaleAfter{std::chrono::seconds(20)};
-// How often a holder renews its lock file's last-write time.
-inline constexpr std::chrono::milliseconds kLockRefreshInterval{5000};
 
 // Held from a successful acquire_device_lock until release_device_lock (or destruction).
 struct DeviceLock {
@@ -51,10 +49,10 @@ bool lock_is_stale(const timespec& now, const timespec& last_write);
 // Creates `dir` when missing, then creates "device.lock" in it exclusively (never through a
 // symbolic link) holding the process id and a line feed. While the file exists and is not
 // stale, tries again every 40 ms until `wait` has passed; a stale file is taken over at once
-// (take_over_stale_lock), never removing a lock that another process made meanwhile.
+// (take_over_stale_lock), never removing a lock that another process made meanwhile. The held
+// file is renewed by `renewer`, which must outlive the lock.
 Outcome<DeviceLock, DeviceLockError> acquire_device_lock(
-    const SigninDir& dir, std::chrono::milliseconds wait = kLockWait,
-    std::chrono::milliseconds refresh_every = kLockRefreshInterval);
+    const SigninDir& dir, LockRenewer& renewer, std::chrono::milliseconds wait = kLockWait);
 
 // Gives the lock back: when held, removes the lock file if it is still the one this lock
 // created (same device and inode), then clears `held`. Never fails; a second call does

@@ -1,20 +1,18 @@
-// Keeps a held lock file: its descriptor, and a timer that renews its last-write time so that
-// other apps never take a long operation's lock for stale. No thread is started for a hold
-// shorter than one renewal period.
+// Keeps a held lock file: its descriptor, kept renewed by a LockRenewer until it is given back.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 
 #include "platform/unique_fd.h"
+#include "shared-signin/lock_renewer.h"
 
 namespace tamzo::signin {
 
 class LockKeeper {
  public:
   LockKeeper() = default;
-  // Takes the open lock file and renews its last-write time every `refresh_every`.
-  LockKeeper(platform::UniqueFd file, std::chrono::milliseconds refresh_every);
+  // Takes the open lock file and has `renewer` renew its last-write time.
+  LockKeeper(platform::UniqueFd file, LockRenewer& renewer);
   LockKeeper(LockKeeper&& other) noexcept;
   LockKeeper& operator=(LockKeeper&& other) noexcept;
   LockKeeper(const LockKeeper&) = delete;
@@ -31,9 +29,8 @@ class LockKeeper {
   // Ends the renewals; after it returns none touches the file.
   void stop() noexcept;
 
-  struct Renewal;  // shared with the timer's expiries
   platform::UniqueFd file_;
-  Renewal* renewal_ = nullptr;
+  LockRenewer* renewer_ = nullptr;  // while the file is kept renewed
 };
 
 }  // namespace tamzo::signin

@@ -10,7 +10,7 @@ namespace tamzo::signin {
 
 Outcome<bool, SigninError> sign_out_everywhere(const SharedSigninContext& context) {
   Outcome<DeviceLock, DeviceLockError> acquired =
-      acquire_device_lock(context.dir, context.lock_wait);
+      acquire_device_lock(context.dir, context.lock_renewer, context.lock_wait);
   if (!acquired.ok()) return SigninError{SigninErrorKind::kBusy, {}};
   DeviceLock& lock = acquired.value();
 

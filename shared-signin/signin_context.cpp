@@ -4,8 +4,10 @@
 
 namespace tamzo::signin {
 
-SharedSigninContext make_shared_signin_context(platform::CredentialVault& vault) {
+SharedSigninContext make_shared_signin_context(platform::CredentialVault& vault,
+                                               LockRenewer& lock_renewer) {
   return SharedSigninContext{vault,
+                             lock_renewer,
                              std::string(tamzo::settings::kVaultService),
                              std::string(kVaultAccount),
                              shared_signin_dir(),

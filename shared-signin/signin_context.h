@@ -15,6 +15,7 @@ inline constexpr std::string_view kVaultAccount = "shared";
 
 struct SharedSigninContext {
   platform::CredentialVault& vault;
+  LockRenewer& lock_renewer;  // outlives the job: renews the device lock of every job
   std::string vault_service;  // the build's shared sign-in service name
   std::string vault_account;  // "shared"
   SigninDir dir;
@@ -22,8 +23,9 @@ struct SharedSigninContext {
   SigninHttpClient client;
 };
 
-// The context with `vault`, the build's service name, the directory of this process's
-// environment, the 3-second lock wait and the default sign-in HTTP client.
-SharedSigninContext make_shared_signin_context(platform::CredentialVault& vault);
+// The context with `vault`, `lock_renewer`, the build's service name, the directory of this
+// process's environment, the 3-second lock wait and the default sign-in HTTP client.
+SharedSigninContext make_shared_signin_context(platform::CredentialVault& vault,
+                                               LockRenewer& lock_renewer);
 
 }  // namespace tamzo::signin

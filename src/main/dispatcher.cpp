@@ -42,7 +42,7 @@ bool refused(const Invoke& call, const platform::Result<T>& read) {
 
 ArgsOf args_of(const Invoke& call) { return ArgsOf{call.command, call.body}; }
 
-// The download slot of type Slot from managed state.
+// The value of type Slot from managed state (a download slot, the lock renewer).
 template <class Slot>
 platform::Result<Slot*> slot_state(const Invoke& call, std::string_view type_name) {
   if (Slot* slot = call.app.try_state<Slot>()) return slot;
@@ -120,31 +120,47 @@ void run_open_app_window(Invoke& call) {
 
 // ---- sign-in ----
 
+// The contexts of the call's sign-in jobs, with the application's lock renewer.
+platform::Result<MakeSigninContext> signin_contexts(const Invoke& call) {
+  auto renewer = slot_state<signin::LockRenewer>(call, "LockRenewer");
+  if (!renewer) return platform::Error{renewer.error()};
+  return system_signin_contexts(**renewer);
+}
+
 void run_signin_state(Invoke& call) {
-  answer(call, tamzo_signin_state(is_own_page(call.window), system_signin_context));
+  auto contexts = signin_contexts(call);
+  if (refused(call, contexts)) return;
+  answer(call, tamzo_signin_state(is_own_page(call.window), *contexts));
 }
 
 void run_signin_mint(Invoke& call) {
   auto access = fw::required_string(args_of(call), "access");
   if (refused(call, access)) return;
-  answer(call, tamzo_signin_mint(is_own_page(call.window), *access, call.app.runtime(),
-                                 system_signin_context));
+  auto contexts = signin_contexts(call);
+  if (refused(call, contexts)) return;
+  answer(call, tamzo_signin_mint(is_own_page(call.window), *access, call.app.runtime(), *contexts));
 }
 
 void run_signin_share(Invoke& call) {
   auto ticket = fw::required_string(args_of(call), "ticket");
   if (refused(call, ticket)) return;
-  answer(call, tamzo_signin_share(is_own_page(call.window), *ticket, call.app.runtime(),
-                                  system_signin_context));
+  auto contexts = signin_contexts(call);
+  if (refused(call, contexts)) return;
+  answer(call,
+         tamzo_signin_share(is_own_page(call.window), *ticket, call.app.runtime(), *contexts));
 }
 
 void run_signin_forget(Invoke& call) {
-  answer(call, run_signin_blocking(call.app.runtime(), system_signin_context));
+  auto contexts = signin_contexts(call);
+  if (refused(call, contexts)) return;
+  answer(call, run_signin_blocking(call.app.runtime(), *contexts));
 }
 
 void run_signin_forget_here(Invoke& call) {
+  auto contexts = signin_contexts(call);
+  if (refused(call, contexts)) return;
   answer(call, tamzo_signin_forget_here(call.window, is_own_page(call.window), panel_address(),
-                                        call.app.runtime(), system_signin_context));
+                                        call.app.runtime(), *contexts));
 }
 
 // ---- downloads, update and catalogue ----

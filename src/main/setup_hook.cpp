@@ -47,8 +47,10 @@ platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
                             platform::ProcessStarter& processes) {
   app.manage<UpdateSlot>();
   app.manage<CatalogueSlot>();
+  app.manage<signin::LockRenewer>();
 
-  const std::string open_text = start_handoff(capture.start_address);
+  const std::string open_text = start_handoff(
+      capture.start_address, system_signin_contexts(*app.try_state<signin::LockRenewer>()));
   fw::WindowAddress address = main_window_address(open_text);
 
   const fw::Config& config = app.context().config;

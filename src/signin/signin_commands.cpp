@@ -60,7 +60,9 @@ CommandResult make_shared_record(const MakeSigninContext& make_context, std::str
   std::string_view word;
   if (signin::trim_white_space(secret).empty()) {
     word = secret_is_access_token ? "bad-token" : "bad-ticket";
-  } else if (auto lock = signin::acquire_device_lock(context.dir, context.lock_wait); !lock.ok()) {
+  } else if (auto lock =
+                 signin::acquire_device_lock(context.dir, context.lock_renewer, context.lock_wait);
+             !lock.ok()) {
     word = "busy";
   } else {
     if (secret_is_access_token) {

@@ -4,8 +4,12 @@
 
 namespace tamzo {
 
-signin::SharedSigninContext system_signin_context() {
-  return signin::make_shared_signin_context(platform::secret_service_vault());
+signin::SharedSigninContext system_signin_context(signin::LockRenewer& lock_renewer) {
+  return signin::make_shared_signin_context(platform::secret_service_vault(), lock_renewer);
+}
+
+MakeSigninContext system_signin_contexts(signin::LockRenewer& lock_renewer) {
+  return [&lock_renewer] { return system_signin_context(lock_renewer); };
 }
 
 }  // namespace tamzo

@@ -15,9 +15,10 @@ constexpr std::string_view kStateSwitch = "--tamzo-signin-state";
 constexpr std::string_view kSignOutSwitch = "--tamzo-signout";
 
 // The state query reads the vault only: its context carries no HTTP client, so that this
-// file needs nothing of the network code.
-signin::SharedSigninContext state_query_context() {
+// file needs nothing of the network code, and takes no lock for `lock_renewer` to renew.
+signin::SharedSigninContext state_query_context(signin::LockRenewer& lock_renewer) {
   return signin::SharedSigninContext{platform::secret_service_vault(),
+                                     lock_renewer,
                                      std::string(settings::kVaultService),
                                      std::string(signin::kVaultAccount),
                                      signin::shared_signin_dir(),
@@ -52,7 +53,8 @@ int print_switch_report(const SwitchReport& report) {
 std::optional<int> run_state_switch(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
   if (find_signin_switch(arguments) != SigninSwitch::kState) return std::nullopt;
-  return print_switch_report(signin_state_report(state_query_context()));
+  signin::LockRenewer lock_renewer;
+  return print_switch_report(signin_state_report(state_query_context(lock_renewer)));
 }
 
 }  // namespace tamzo

@@ -26,7 +26,8 @@ std::optional<int> run_signin_switches(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
   const SigninSwitch which = find_signin_switch(arguments);
   if (which == SigninSwitch::kNone) return std::nullopt;
-  return print_switch_report(run_signin_switch(which, system_signin_context()));
+  signin::LockRenewer lock_renewer;
+  return print_switch_report(run_signin_switch(which, system_signin_context(lock_renewer)));
 }
 
 }  // namespace tamzo

@@ -61,7 +61,7 @@ Handoff handoff_under_lock(const signin::SharedSigninContext& context,
 
 Handoff shared_session_handoff(const signin::SharedSigninContext& context,
                                std::string_view start_address) {
-  auto lock = signin::acquire_device_lock(context.dir, context.lock_wait);
+  auto lock = signin::acquire_device_lock(context.dir, context.lock_renewer, context.lock_wait);
   if (!lock.ok()) return std::string_view("busy");
   Handoff handoff = handoff_under_lock(context, start_address);
   signin::release_device_lock(lock.value());

@@ -23,7 +23,6 @@ signin::Outcome<std::string, std::string_view> shared_session_handoff(
 // (always when the shared sign-in is off). With the sign-in on, the current sign-out stamp
 // is first taken as seen. Logs one line: "start: off", "start: own sign-in (<word>)" or the
 // hand-off.
-std::string start_handoff(const std::string& start_address,
-                          const MakeSigninContext& make_context = system_signin_context);
+std::string start_handoff(const std::string& start_address, const MakeSigninContext& make_context);
 
 }  // namespace tamzo

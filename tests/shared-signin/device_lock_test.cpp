@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -58,9 +59,10 @@ void set_last_write(const std::filesystem::path& file, std::chrono::seconds from
 }
 
 TEST(DeviceLock, TakesAndGivesBack) {
+  LockRenewer renewer;
   tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path() / "new" / "dir", false};
-  auto acquired = acquire_device_lock(dir, 0ms);
+  auto acquired = acquire_device_lock(dir, renewer, 0ms);
   ASSERT_TRUE(acquired.ok()) << acquired.error().text;
   DeviceLock& lock = acquired.value();
   EXPECT_TRUE(lock.held);
@@ -76,6 +78,7 @@ TEST(DeviceLock, TakesAndGivesBack) {
 
 // What an existing "device.lock" does to a caller that waits 150 ms (or not at all).
 TEST(DeviceLock, ExistingLockFiles) {
+  LockRenewer renewer;
   enum class Kind { kFile, kSymlinkToFile, kDanglingSymlink };
   const struct {
     const char* what;
@@ -105,7 +108,7 @@ TEST(DeviceLock, ExistingLockFiles) {
       std::filesystem::create_symlink(target, lock_file);
       set_last_write(lock_file, c.last_write, AT_SYMLINK_NOFOLLOW);
     }
-    auto acquired = acquire_device_lock(dir, c.wait);
+    auto acquired = acquire_device_lock(dir, renewer, c.wait);
     EXPECT_EQ(acquired.ok(), c.taken) << c.what;
     if (acquired.ok()) {
       EXPECT_FALSE(std::filesystem::is_symlink(lock_file)) << c.what;
@@ -124,18 +127,20 @@ TEST(DeviceLock, ExistingLockFiles) {
 }
 
 TEST(DeviceLock, SecondOperationOfTheSameProcessWaits) {
+  LockRenewer renewer;
   tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path(), false};
-  auto first = acquire_device_lock(dir, 0ms);
+  auto first = acquire_device_lock(dir, renewer, 0ms);
   ASSERT_TRUE(first.ok());
-  auto second = acquire_device_lock(dir, 100ms);
+  auto second = acquire_device_lock(dir, renewer, 100ms);
   ASSERT_FALSE(second.ok());
   EXPECT_TRUE(second.error().timed_out);
   release_device_lock(first.value());
-  EXPECT_TRUE(acquire_device_lock(dir, 0ms).ok());
+  EXPECT_TRUE(acquire_device_lock(dir, renewer, 0ms).ok());
 }
 
 TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
+  LockRenewer renewer;
   tamzo_test::ScratchDir temp;
   const std::filesystem::path file = temp.path() / "plain-file";
   tamzo_test::write_file(file, "x");
@@ -145,7 +150,7 @@ TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
       {file, true},
   };
   for (const SigninDir& dir : cases) {
-    auto acquired = acquire_device_lock(dir, 0ms);
+    auto acquired = acquire_device_lock(dir, renewer, 0ms);
     EXPECT_FALSE(acquired.ok()) << dir.path;
     if (acquired.ok()) continue;
     EXPECT_FALSE(acquired.error().timed_out) << dir.path;
@@ -154,8 +159,9 @@ TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
 }
 
 TEST(DeviceLock, ReleaseLeavesAnotherAppsLockFile) {
+  LockRenewer renewer;
   tamzo_test::ScratchDir temp;
-  auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, 0ms);
+  auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, renewer, 0ms);
   ASSERT_TRUE(acquired.ok());
   // Another app took the file for stale and made its own.
   const std::filesystem::path lock_file = acquired.value().path;
@@ -167,10 +173,11 @@ TEST(DeviceLock, ReleaseLeavesAnotherAppsLockFile) {
 }
 
 TEST(DeviceLock, GoesWithItsOwner) {
+  LockRenewer renewer;
   tamzo_test::ScratchDir temp;
   const std::filesystem::path lock_file = temp.path() / "device.lock";
   {
-    auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, 0ms);
+    auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, renewer, 0ms);
     ASSERT_TRUE(acquired.ok());
     DeviceLock moved = std::move(acquired.value());
     EXPECT_FALSE(acquired.value().held);
@@ -180,28 +187,92 @@ TEST(DeviceLock, GoesWithItsOwner) {
   EXPECT_FALSE(std::filesystem::exists(lock_file));
 }
 
-// The holder keeps the file's last-write time recent, so that a long operation is never
-// taken for stale. Waits for the renewal (up to a generous limit), measures nothing.
-TEST(DeviceLock, HolderRenewsTheLastWriteTime) {
-  tamzo_test::ScratchDir temp;
-  auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, 0ms, 20ms);
-  ASSERT_TRUE(acquired.ok());
-  const std::filesystem::path lock_file = acquired.value().path;
-  set_last_write(lock_file, -3600s);
+bool is_stale_now(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) return true;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return lock_is_stale(now, status.st_mtim);
+}
+
+// Ages `file` by an hour, then waits (up to a generous limit) until its last-write time is
+// recent again. Measures nothing.
+bool renewed_after_aging(const std::filesystem::path& file) {
+  set_last_write(file, -3600s);
   const auto give_up = std::chrono::steady_clock::now() + 30s;
-  bool renewed = false;
-  while (!renewed && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(10ms);
-    struct stat status {};
-    ASSERT_EQ(::lstat(lock_file.c_str(), &status), 0);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    renewed = !lock_is_stale(now, status.st_mtim);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (!is_stale_now(file)) return true;
+    std::this_thread::sleep_for(2ms);
   }
-  EXPECT_TRUE(renewed);
-  // A second operation still finds the lock held.
-  auto second = acquire_device_lock(SigninDir{temp.path(), false}, 0ms);
-  EXPECT_FALSE(second.ok());
+  return false;
+}
+
+// The descriptor of this process that has `file` open, or -1.
+int descriptor_of(const std::filesystem::path& file) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && std::filesystem::equivalent(target, file, error) && !error) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
+// The renewals keep a long operation's lock from being taken for stale, again and again,
+// while the holding thread is blocked (as in an exchange with a server).
+TEST(DeviceLock, HolderRenewsTheLastWriteTime) {
+  LockRenewer renewer(20ms);
+  tamzo_test::ScratchDir temp;
+  const SigninDir dir{temp.path(), false};
+  const std::filesystem::path lock_file = temp.path() / "device.lock";
+  std::promise<bool> taken;
+  std::promise<void> done;
+  std::thread holder([&] {
+    auto acquired = acquire_device_lock(dir, renewer, 0ms);
+    taken.set_value(acquired.ok());
+    done.get_future().wait();
+  });
+  const bool held = taken.get_future().get();
+  if (held) {
+    EXPECT_TRUE(renewed_after_aging(lock_file));
+    EXPECT_TRUE(renewed_after_aging(lock_file)) << "renewed once only";
+    // A second operation still finds the lock held.
+    EXPECT_FALSE(acquire_device_lock(dir, renewer, 0ms).ok());
+  }
+  done.set_value();
+  holder.join();
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(std::filesystem::exists(lock_file));
+}
+
+// After the release, no renewal touches the released descriptor, even once its number names
+// another file; the locks still held go on being renewed.
+TEST(DeviceLock, RenewalsEndWithTheRelease) {
+  LockRenewer renewer(5ms);
+  tamzo_test::ScratchDir temp;
+  auto released = acquire_device_lock(SigninDir{temp.path() / "released", false}, renewer, 0ms);
+  ASSERT_TRUE(released.ok());
+  const int fd = descriptor_of(released.value().path);
+  ASSERT_GE(fd, 0);
+  auto kept = acquire_device_lock(SigninDir{temp.path() / "kept", false}, renewer, 0ms);
+  ASSERT_TRUE(kept.ok());
+  release_device_lock(released.value());
+
+  const std::filesystem::path other = temp.path() / "other";
+  tamzo_test::write_file(other, "x");
+  const int opened = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  if (opened != fd) {
+    ASSERT_EQ(::dup3(opened, fd, O_CLOEXEC), fd);
+    ::close(opened);
+  }
+  const platform::UniqueFd reused(fd);
+  set_last_write(other, -3600s);
+  // The second renewal seen comes from a round of renewals begun after `other` was aged.
+  EXPECT_TRUE(renewed_after_aging(kept.value().path));
+  EXPECT_TRUE(renewed_after_aging(kept.value().path));
+  EXPECT_TRUE(is_stale_now(other)) << "a renewal touched the released descriptor";
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   char ignored = 0;
   while (::read(0, &ignored, 1) > 0) {
   }
+  tamzo::signin::LockRenewer renewer;
   while (true) {
-    auto acquired = tamzo::signin::acquire_device_lock(dir);
+    auto acquired = tamzo::signin::acquire_device_lock(dir, renewer);
     if (!acquired.ok()) {
       if (acquired.error().timed_out) continue;
       std::cerr << "lock error: " << acquired.error().text << "\n";

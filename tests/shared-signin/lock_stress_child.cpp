@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
   const tamzo::signin::SigninDir dir{argv[1], false};
   const std::string counter_file = argv[2];
   const int iterations = std::atoi(argv[3]);
+  tamzo::signin::LockRenewer renewer;
   for (int i = 0; i < iterations; ++i) {
     while (true) {
-      auto acquired = tamzo::signin::acquire_device_lock(dir);
+      auto acquired = tamzo::signin::acquire_device_lock(dir, renewer);
       if (!acquired.ok()) {
         if (acquired.error().timed_out) continue;
         std::cerr << "lock error: " << acquired.error().text << "\n";

@@ -116,12 +116,13 @@ TEST(DeviceLockStress, ThreadsOfOneProcessLoseNoIncrement) {
   const SigninDir dir{temp.path(), false};
   // Read and written apart, never incremented in one step: only the lock keeps them in turn.
   std::atomic<int> counter = 0;
+  LockRenewer renewer;  // one for every thread, as in the application
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kIterations; ++i) {
         while (true) {
-          auto acquired = acquire_device_lock(dir);
+          auto acquired = acquire_device_lock(dir, renewer);
           if (!acquired.ok()) {
             if (acquired.error().timed_out) continue;
             ADD_FAILURE() << acquired.error().text;

@@ -24,10 +24,11 @@ struct Fixture {
   tamzo_test::ScratchDir temp;
   tamzo_test::TestServer server;
   tamzo_test::FakeVault vault;
+  LockRenewer renewer;
   SharedSigninContext context = make_context();
 
   SharedSigninContext make_context() {
-    SharedSigninContext made = make_shared_signin_context(vault);
+    SharedSigninContext made = make_shared_signin_context(vault, renewer);
     made.dir = SigninDir{temp.path() / "signin", false};
     SigninClientSettings settings = default_signin_client_settings();
     settings.base_address = server.base_address();
@@ -155,7 +156,7 @@ TEST(SignOutEverywhere, FailuresLeaveTheVaultAndTheStamp) {
     std::optional<DeviceLock> other;
     switch (c.failure) {
       case Failure::kLockHeld: {
-        auto held = acquire_device_lock(f.context.dir, 0ms);
+        auto held = acquire_device_lock(f.context.dir, f.renewer, 0ms);
         ASSERT_TRUE(held.ok());
         other.emplace(std::move(held.value()));
         f.context.lock_wait = 150ms;

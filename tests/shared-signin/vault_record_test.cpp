@@ -13,8 +13,8 @@ namespace {
 
 const std::string kToken = "0123456789abcdef";
 
-SharedSigninContext context_with(platform::CredentialVault& vault) {
-  SharedSigninContext context = make_shared_signin_context(vault);
+SharedSigninContext context_with(platform::CredentialVault& vault, LockRenewer& renewer) {
+  SharedSigninContext context = make_shared_signin_context(vault, renewer);
   return context;
 }
 
@@ -23,7 +23,8 @@ TEST(SharedRecordVault, EntryIds) {
   EXPECT_EQ(ids.service, tamzo::settings::kVaultService);
   EXPECT_EQ(ids.account, "shared");
   tamzo_test::FakeVault vault;
-  const SharedSigninContext context = context_with(vault);
+  LockRenewer renewer;
+  const SharedSigninContext context = context_with(vault, renewer);
   EXPECT_EQ(context.vault_service, tamzo::settings::kVaultService);
   EXPECT_EQ(context.vault_account, "shared");
   EXPECT_EQ(context.lock_wait, std::chrono::seconds(3));
@@ -31,7 +32,8 @@ TEST(SharedRecordVault, EntryIds) {
 
 TEST(SharedRecordVault, WriteThenRead) {
   tamzo_test::FakeVault vault;
-  const SharedSigninContext context = context_with(vault);
+  LockRenewer renewer;
+  const SharedSigninContext context = context_with(vault, renewer);
   const std::optional<SharedRecord> record = shared_record_new("u", kToken);
   ASSERT_TRUE(record);
   const SecretString json = shared_record_to_json(*record);
@@ -78,7 +80,8 @@ TEST(SharedRecordVault, Reading) {
   };
   for (const auto& c : cases) {
     tamzo_test::FakeVault vault;
-    const SharedSigninContext context = context_with(vault);
+    LockRenewer renewer;
+    const SharedSigninContext context = context_with(vault, renewer);
     if (c.stored) vault.entries[{context.vault_service, context.vault_account}] = *c.stored;
     vault.read_error = c.read_error;
     const auto read = read_shared_record(context);
@@ -117,7 +120,8 @@ TEST(SharedRecordVault, SizeLimit) {
   };
   for (const auto& c : cases) {
     tamzo_test::FakeVault vault;
-    const SharedSigninContext context = context_with(vault);
+    LockRenewer renewer;
+    const SharedSigninContext context = context_with(vault, renewer);
     const platform::Status written = vault_write_record(context, c.json);
     EXPECT_EQ(written.ok(), c.written) << c.what;
     EXPECT_EQ(vault.writes, c.written ? 1 : 0) << c.what << ": the vault is not touched";
@@ -127,7 +131,8 @@ TEST(SharedRecordVault, SizeLimit) {
 
 TEST(SharedRecordVault, WriteAndDeleteErrorsCarryTheVaultsText) {
   tamzo_test::FakeVault vault;
-  const SharedSigninContext context = context_with(vault);
+  LockRenewer renewer;
+  const SharedSigninContext context = context_with(vault, renewer);
   EXPECT_TRUE(vault_delete_record(context).ok()) << "a missing entry counts as deleted";
   vault.write_error = "no vault here";
   vault.remove_error = "no vault there";

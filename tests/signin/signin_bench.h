@@ -38,6 +38,7 @@ struct Bench {
   ScratchDir temp;
   TestServer server;
   FakeVault vault;
+  tamzo::signin::LockRenewer renewer;
   // The jobs' lock wait: short, so that a held lock answers soon.
   std::chrono::milliseconds lock_wait = 300ms;
   bool offline = false;  // the client talks to a port where nothing listens
@@ -58,7 +59,8 @@ struct Bench {
 
   tamzo::signin::SharedSigninContext context() {
     ++contexts_made;
-    tamzo::signin::SharedSigninContext made = tamzo::signin::make_shared_signin_context(vault);
+    tamzo::signin::SharedSigninContext made =
+        tamzo::signin::make_shared_signin_context(vault, renewer);
     made.dir = tamzo::signin::SigninDir{dir(), false};
     made.lock_wait = lock_wait;
     tamzo::signin::SigninClientSettings settings = tamzo::signin::default_signin_client_settings();
