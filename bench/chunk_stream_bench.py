@@ -14,7 +14,8 @@ much of the stream's cost is the command itself. The page measures with performa
 Meanwhile this script reads the resident memory (VmRSS in /proc) of every process of the
 program, the UI process and the engine's web and network processes, every 10 ms: idle is
 the median during the pause before the stream, peak the highest during it, growth the
-difference.
+difference, and kept what stays above idle after one small call that follows the stream
+(the median over KEPT_WINDOW seconds).
 
 Rounds are interleaved (shell, shell-carry, scheme floor, message floor, shell, ...); min,
 median and max of each side are printed with the ratios of medians: MB/s of file bytes
@@ -56,6 +57,7 @@ BATCH_BYTES = 2 << 20
 TARGET_RATE_RATIO = 0.95  # shell / the scheme floor in MB/s, at least
 TARGET_EXTRA_BATCHES = 3  # UI process growth at most this many batches of base64 text
 IDLE_PAUSE_MS = 1500
+KEPT_WINDOW = (0.2, 0.7)  # seconds after the done report
 REPORT_TIMEOUT = 300.0
 
 PAGE_SCRIPT = """
@@ -116,7 +118,9 @@ PAGE_SCRIPT = """
       }
     }
     var seconds = (performance.now() - start) / 1000;
+    // One small call after the stream on every side: what memory stays after it is kept.
     if (stream) await shell.invoke('tamzo_tirvan_cancel', {});
+    else await invoke('plugin:event|emit', {event: 'bench-none', payload: null});
     await report({phase: 'done', seconds: seconds, bytes: total,
                   received: stream ? received : total,
                   messageBytes: JSON.stringify({key: KEY, cmd: 'tamzo_tirvan_chunk',
@@ -255,13 +259,17 @@ def one_run(session: harness.Session, program: str, args: list[str]) -> dict:
         ready = phase("ready")
         start = phase("start")
         done = phase("done")
+        time.sleep(KEPT_WINDOW[1])
         result = dict(done.data)
         for role in ROLES:
             idle = sampler.between(ready.time + 0.3, start.time, role)
             during = sampler.between(start.time, done.time, role)
+            after = sampler.between(done.time + KEPT_WINDOW[0], done.time + KEPT_WINDOW[1], role)
             result[f"idle_{role}"] = statistics.median(idle) if idle else 0
             result[f"peak_{role}"] = max(during) if during else 0
             result[f"growth_{role}"] = result[f"peak_{role}"] - result[f"idle_{role}"]
+            kept = statistics.median(after) if after else 0
+            result[f"kept_{role}"] = kept - result[f"idle_{role}"]
         return result
     finally:
         sampler.stop()
@@ -301,7 +309,7 @@ def main() -> int:
         "scheme floor": (options.reference, [PANEL_ADDRESS + "&floor=scheme", cert]),
         "message floor": (options.reference, [PANEL_ADDRESS, cert]),
     }
-    figures = ["rate"] + [f"growth_{role}" for role in ROLES]
+    figures = ["rate"] + [f"{what}_{role}" for what in ("growth", "kept") for role in ROLES]
     sides = {(name, key): Side(name) for name in programs for key in figures}
     message = 0
     with harness.Session(ports=(443,)) as session:
@@ -323,7 +331,9 @@ def main() -> int:
                 for key in figures:
                     sides[(name, key)].values.append(result[key])
                 growth = ", ".join(
-                    f"{role} +{result[f'growth_{role}'] / 1e6:.1f}" for role in ROLES
+                    f"{role} +{result[f'growth_{role}'] / 1e6:.1f} (kept "
+                    f"{result[f'kept_{role}'] / 1e6:+.1f})"
+                    for role in ROLES
                 )
                 print(
                     f"round {index + 1:2d} {name:13s} {result['rate']:7.1f} MB/s   RSS growth "
@@ -347,17 +357,28 @@ def main() -> int:
         print(f"  shell/{floor} {ratio:.3f}{goal}")
     own = ratio_of_medians(shell_rate, sides[("shell-carry", "rate")])
     print(f"  shell/shell-carry {own:.3f} (the command's own cost)")
-    print("memory growth during the stream, by process (peak - idle):")
-    for role in ROLES:
-        for name in programs:
-            side = sides[(name, f"growth_{role}")]
-            print("  " + summary_line(f"{role:8s}{name}", side, "MB", 1e-6, 1))
+    for what, title in (
+        ("growth", "memory growth during the stream, by process (peak - idle):"),
+        ("kept", "memory kept after the stream and one small call (after - idle):"),
+    ):
+        print(title)
+        for role in ROLES:
+            for name in programs:
+                side = sides[(name, f"{what}_{role}")]
+                print("  " + summary_line(f"{role:8s}{name}", side, "MB", 1e-6, 1))
     allowed = TARGET_EXTRA_BATCHES * message
     worst = max(sides[("shell", "growth_ui")].values)
     verdict = "met" if worst <= allowed else "missed"
     print(
         f"  shell UI process: largest growth +{worst / 1e6:.1f} MB   target: at most "
         f"{TARGET_EXTRA_BATCHES} batches = {allowed / 1e6:.1f} MB ({verdict})"
+    )
+    own = statistics.median(sides[("shell", "growth_ui")].values) - statistics.median(
+        sides[("scheme floor", "growth_ui")].values
+    )
+    print(
+        f"  shell UI process beyond the scheme floor's growth (medians): +{own / 1e6:.1f} MB "
+        f"= {own / message:.1f} batches"
     )
     return 0
 

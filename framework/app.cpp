@@ -68,11 +68,11 @@ void AppShared::window_destroyed(const std::shared_ptr<WindowRecord>& record) {
   if (none_left) backend->quit_loop();
 }
 
-void AppShared::page_message(const std::shared_ptr<WindowRecord>& record, std::string_view text,
+void AppShared::page_message(const std::shared_ptr<WindowRecord>& record, IpcText text,
                              Responder responder) {
   std::optional<std::string> page_url;
   if (record->native) page_url = record->native->current_url();
-  ChannelSetup channel{invoke_key, &context.access_control, &invoke_handler};
+  ChannelSetup channel{invoke_key, &context.access_control, &invoke_handler, &message_reader};
   std::optional<std::string_view> url;
   if (page_url) url = *page_url;
   handle_page_message(App(shared_from_this()), channel, Window(record), url, text,
@@ -256,7 +256,7 @@ platform::Result<Window> App::create_window(WindowConfig config) const {
       shared->window_destroyed(r);
     }
   };
-  events.ipc_message = [shared, weak](std::string_view text, Responder responder) {
+  events.ipc_message = [shared, weak](IpcText text, Responder responder) {
     if (auto r = weak.lock()) shared->page_message(r, text, std::move(responder));
   };
   events.page_committed = [shared, weak] {

@@ -10,6 +10,7 @@
 #include "framework/app.h"
 #include "framework/ipc/event_listeners.h"
 #include "framework/ipc/invoke.h"
+#include "framework/ipc/message.h"
 
 namespace fw {
 
@@ -30,6 +31,7 @@ struct AppShared : std::enable_shared_from_this<AppShared> {
   InvokeHandler invoke_handler;
   std::string invoke_key;  // per process, from the system's random source
   EventListeners listeners;
+  IpcMessageReader message_reader;  // loop thread only
 
   std::once_flag runtime_once;
   std::unique_ptr<Runtime> runtime;
@@ -41,8 +43,7 @@ struct AppShared : std::enable_shared_from_this<AppShared> {
 
   platform::Status run_on_loop(std::function<void()> fn);
   void window_destroyed(const std::shared_ptr<WindowRecord>& record);
-  void page_message(const std::shared_ptr<WindowRecord>& record, std::string_view text,
-                    Responder responder);
+  void page_message(const std::shared_ptr<WindowRecord>& record, IpcText text, Responder responder);
   void deliver_event(const std::shared_ptr<WindowRecord>& record, std::string_view event,
                      std::string_view payload_json, const std::vector<std::uint64_t>& handlers);
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/context.h"
+#include "framework/ipc/ipc_text.h"
 #include "framework/ipc/responder.h"
 #include "framework/window_config.h"
 #include "platform/result.h"
@@ -109,7 +110,7 @@ struct WindowEvents {
   // The native window is gone (closed by the user or by close()).
   std::function<void()> destroyed;
   // A page of the window posted a message on the IPC channel; answer through the responder.
-  std::function<void(std::string_view text, Responder responder)> ipc_message;
+  std::function<void(IpcText text, Responder responder)> ipc_message;
   // A new document was committed in the window's top frame.
   std::function<void()> page_committed;
   // The window gained (true) or lost (false) the keyboard focus.

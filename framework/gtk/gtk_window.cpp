@@ -33,9 +33,10 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
 constexpr const char* kNativeWindowKey = "fw-native-window";
 
 // Reads the body of a request into `buffer`, grown when it is too small (its new part left
-// uninitialised: the stream fills it). Past kMaxMessageBytes only as much is read as shows
-// that the body is too large. A body whose size the stream tells is read in one go.
-std::string_view read_request_body(GInputStream* stream, IpcBodyBuffer& buffer) {
+// uninitialised: the stream fills it), and pads it for the parser. Past kMaxMessageBytes
+// only as much is read as shows that the body is too large. A body whose size the stream
+// tells is read in one go.
+IpcText read_request_body(GInputStream* stream, IpcBodyBuffer& buffer) {
   std::size_t wanted = 64 * 1024;
   if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
     GSeekable* seekable = G_SEEKABLE(stream);
@@ -54,16 +55,17 @@ std::string_view read_request_body(GInputStream* stream, IpcBodyBuffer& buffer) 
     buffer.bytes = std::move(grown);
     buffer.room = room;
   };
-  if (buffer.room < wanted) grow(wanted, 0);
+  if (buffer.room < wanted + kIpcTextPadding) grow(wanted + kIpcTextPadding, 0);
   std::size_t size = 0;
   while (size <= kMaxMessageBytes) {
-    if (size == buffer.room) grow(buffer.room * 2, size);
-    gssize got = g_input_stream_read(stream, buffer.bytes.get() + size, buffer.room - size, nullptr,
-                                     nullptr);
+    if (size + kIpcTextPadding == buffer.room) grow(buffer.room * 2, size);
+    gssize got = g_input_stream_read(stream, buffer.bytes.get() + size,
+                                     buffer.room - kIpcTextPadding - size, nullptr, nullptr);
     if (got <= 0) break;
     size += static_cast<std::size_t>(got);
   }
-  return {buffer.bytes.get(), size};
+  std::memset(buffer.bytes.get() + size, 0, kIpcTextPadding);
+  return {std::string_view(buffer.bytes.get(), size), true};
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return true;
   }
-  std::string_view text = read_request_body(body.get(), self->ipc_body_);
+  IpcText text = read_request_body(body.get(), self->ipc_body_);
   g_object_ref(request);
   auto release = [](WebKitURISchemeRequest* r) { g_object_unref(r); };
   std::shared_ptr<WebKitURISchemeRequest> pending(request, release);
@@ -107,9 +109,7 @@ bool serve_ipc_request(WebKitURISchemeRequest* request) {
     });
   });
   self->events_.ipc_message(text, responder);
-  if (self->ipc_body_.room > IpcBodyBuffer::kKeptBytes && text.size() < self->ipc_body_.room / 4) {
-    self->ipc_body_ = IpcBodyBuffer();
-  }
+  self->ipc_body_.message_read(text.text.size());
   return true;
 }
 
@@ -252,7 +252,8 @@ gboolean GtkWebviewWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* v
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
   gsize size = 0;
   const auto* text = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  self->events_.ipc_message(text ? std::string_view(text, size) : std::string_view(), responder);
+  self->events_.ipc_message({text ? std::string_view(text, size) : std::string_view()}, responder);
+  self->ipc_body_.message_read(size);
   if (bytes) g_bytes_unref(bytes);
   return TRUE;
 }

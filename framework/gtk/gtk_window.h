@@ -17,12 +17,15 @@ namespace fw::gtk {
 
 struct EngineSetup;
 
-// Memory for request bodies: one buffer, grown as needed. Past kKeptBytes it is kept only
-// while the bodies stay big: a body under a quarter of its size releases it.
+// Memory for request bodies: one buffer, grown as needed, kept as kIpcKeptBytes says.
 struct IpcBodyBuffer {
-  static constexpr std::size_t kKeptBytes = 8u << 20;
   std::unique_ptr<char[]> bytes;
   std::size_t room = 0;
+
+  // Called after each message of the window, whichever way it came.
+  void message_read(std::size_t size) {
+    if (room > kIpcKeptBytes && size < room / 4) *this = IpcBodyBuffer();
+  }
 };
 
 class GtkWebviewWindow final : public NativeWindow {

@@ -2,7 +2,6 @@
 
 #include "framework/asset_scheme_name.h"
 #include "framework/core/core_commands.h"
-#include "framework/ipc/message.h"
 #include "url/url.h"
 
 namespace fw {
@@ -17,9 +16,9 @@ std::string unknown_command_text(std::string_view command) {
 }
 
 void handle_page_message(const App& app, const ChannelSetup& setup, const Window& window,
-                         std::optional<std::string_view> page_url, std::string_view text,
+                         std::optional<std::string_view> page_url, IpcText text,
                          Responder responder) {
-  auto message = parse_ipc_message(text);
+  auto message = setup.reader->read(text);
   if (!message) return responder.reject(message.error());
   if (!invoke_key_matches(setup.invoke_key, message->key)) {
     return responder.reject("invalid invoke key");

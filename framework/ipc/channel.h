@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/ipc/invoke.h"
+#include "framework/ipc/message.h"
 
 namespace fw {
 
@@ -12,13 +13,14 @@ struct ChannelSetup {
   std::string_view invoke_key;
   const AccessControl* access_control = nullptr;
   const InvokeHandler* handler = nullptr;  // may be null: no application commands
+  IpcMessageReader* reader = nullptr;      // the loop thread's
 };
 
 // Admits or refuses one message of a page in `window` whose top-level document is at
 // `page_url`, and routes an admitted call to the core plugins or the application.
 // Loop thread. Every path answers `responder` exactly once (a task may answer later).
 void handle_page_message(const App& app, const ChannelSetup& setup, const Window& window,
-                         std::optional<std::string_view> page_url, std::string_view text,
+                         std::optional<std::string_view> page_url, IpcText text,
                          Responder responder);
 
 // The texts of refusals.

@@ -58,18 +58,20 @@ nlohmann::json to_json(simdjson::dom::element element) {
   return nullptr;
 }
 
-// What one thread reuses from one message to the next: the parser's buffers and a padded
-// copy of the text, so that a stream of big messages does not map and fault in fresh
-// memory for each. Buffers past kKeptBytes are kept only while the messages stay big: a
-// message under a quarter of their size releases them.
-struct ParseScratch {
-  static constexpr std::size_t kKeptBytes = 8u << 20;
+static_assert(kIpcTextPadding >= simdjson::SIMDJSON_PADDING);
+
+}  // namespace
+
+// The parser's buffers and a padded copy of the last unpadded text.
+struct IpcMessageReader::Scratch {
   simdjson::dom::parser parser;
   std::unique_ptr<char[]> padded;
   std::size_t padded_size = 0;
 
-  // A copy of `text` followed by the padding that the parser reads past its end.
-  std::string_view pad(std::string_view text) {
+  // `text` itself when padded, else a copy of it followed by the padding.
+  std::string_view pad(IpcText given) {
+    if (given.padded) return given.text;
+    const std::string_view text = given.text;
     if (padded_size < text.size() + simdjson::SIMDJSON_PADDING) {
       padded_size = text.size() + simdjson::SIMDJSON_PADDING;
       padded.reset(new char[padded_size]);
@@ -81,7 +83,7 @@ struct ParseScratch {
 
   void trim(std::size_t last_size) {
     auto oversized = [last_size](std::size_t size) {
-      return size > kKeptBytes && last_size < size / 4;
+      return size > kIpcKeptBytes && last_size < size / 4;
     };
     if (oversized(padded_size)) {
       padded.reset();
@@ -91,12 +93,16 @@ struct ParseScratch {
   }
 };
 
+namespace {
+
+using Scratch = IpcMessageReader::Scratch;
+
 // The parser counts depth as it reads and stops at its limit, but a non-empty array or
 // object counts one level more than an empty one: it refuses some texts of exactly the
 // limit's depth. Those, and only those, are scanned and read again with one level more.
-simdjson::error_code parse_within_depth(ParseScratch& scratch, std::string_view text,
+simdjson::error_code parse_within_depth(Scratch& scratch, IpcText given,
                                         simdjson::dom::element& root) {
-  std::string_view padded = scratch.pad(text);
+  const std::string_view text = scratch.pad(given);
   simdjson::dom::parser& parser = scratch.parser;
   simdjson::error_code error = simdjson::SUCCESS;
   for (std::size_t depth : {kMaxMessageDepth, kMaxMessageDepth + 1}) {
@@ -104,7 +110,7 @@ simdjson::error_code parse_within_depth(ParseScratch& scratch, std::string_view 
       error = parser.allocate(std::max(text.size(), parser.capacity()), depth);
       if (error) return error;
     }
-    error = parser.parse(padded.data(), padded.size(), false).get(root);
+    error = parser.parse(text.data(), text.size(), false).get(root);
     if (error != simdjson::DEPTH_ERROR ||
         platform::json_nests_deeper_than(text, kMaxMessageDepth)) {
       return error;
@@ -113,12 +119,13 @@ simdjson::error_code parse_within_depth(ParseScratch& scratch, std::string_view 
   return error;
 }
 
-platform::Result<IpcMessage> read_message(ParseScratch& scratch, std::string_view text) {
+platform::Result<IpcMessage> read_message(Scratch& scratch, IpcText given) {
+  const std::string_view text = given.text;
   simdjson::dom::element root;
-  simdjson::error_code error = parse_within_depth(scratch, text, root);
+  simdjson::error_code error = parse_within_depth(scratch, given, root);
   if (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) {
     if (std::optional<std::string> mended = mend_wide_json(text)) {
-      error = parse_within_depth(scratch, *mended, root);
+      error = parse_within_depth(scratch, IpcText{*mended}, root);
     }
   }
   // A text that is both deep and broken is refused as deep, wherever it breaks.
@@ -154,12 +161,18 @@ platform::Result<IpcMessage> read_message(ParseScratch& scratch, std::string_vie
 
 }  // namespace
 
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
-  if (text.size() > kMaxMessageBytes) return malformed("too large");
-  thread_local ParseScratch scratch;
-  platform::Result<IpcMessage> message = read_message(scratch, text);
-  scratch.trim(text.size());
+IpcMessageReader::IpcMessageReader() : scratch_(std::make_unique<Scratch>()) {}
+IpcMessageReader::~IpcMessageReader() = default;
+
+platform::Result<IpcMessage> IpcMessageReader::read(IpcText text) {
+  if (text.text.size() > kMaxMessageBytes) return malformed("too large");
+  platform::Result<IpcMessage> message = read_message(*scratch_, text);
+  scratch_->trim(text.text.size());
   return message;
+}
+
+platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
+  return IpcMessageReader().read(IpcText{text});
 }
 
 bool invoke_key_matches(std::string_view expected, std::string_view given) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "framework/ipc/ipc_text.h"
 #include "platform/result.h"
 
 namespace fw {
@@ -20,8 +22,27 @@ struct IpcMessage {
   nlohmann::json args;  // any JSON value; an object normally
 };
 
-// Parses {"key": string, "cmd": string, "args": any}. Anything else (not JSON, too big,
-// nested too deeply, other members, wrong types) is an error.
+// Reads the messages of one loop thread. It keeps the parser's buffers (and a padded copy
+// of a text that comes without padding) from one message to the next, so that a stream of
+// big messages does not map and fault in fresh memory for each (kept as kIpcKeptBytes says).
+class IpcMessageReader {
+ public:
+  IpcMessageReader();
+  ~IpcMessageReader();
+  IpcMessageReader(const IpcMessageReader&) = delete;
+  IpcMessageReader& operator=(const IpcMessageReader&) = delete;
+
+  // Parses {"key": string, "cmd": string, "args": any}. Anything else (not JSON, too big,
+  // nested too deeply, other members, wrong types) is an error.
+  platform::Result<IpcMessage> read(IpcText text);
+
+  struct Scratch;  // the buffers, known to message.cpp only
+
+ private:
+  std::unique_ptr<Scratch> scratch_;
+};
+
+// One message read as IpcMessageReader::read does, with buffers of its own.
 platform::Result<IpcMessage> parse_ipc_message(std::string_view text);
 
 // Compares in time that does not depend on where the texts differ.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "src/update/base64_blocks.h"
+
 namespace tamzo {
 namespace {
 
@@ -68,9 +70,13 @@ std::optional<std::size_t> decode_base64_lenient_step(std::string_view piece,
   unsigned count = state.count;
 
   while (true) {
-    // Whole groups while no bits are pending: eight symbols give six bytes, and four give
-    // three where fewer than eight are left before a skipped byte or the end.
+    // Whole groups while no bits are pending: blocks of many symbols where the processor
+    // can, then eight symbols give six bytes, and four give three where fewer than eight
+    // are left before a skipped byte or the end.
     if (count == 0) {
+      const std::size_t read = decode_base64_blocks(in, static_cast<std::size_t>(end - in), out);
+      in += read;
+      out += read / 4 * 3;
       while (end - in >= 8) {
         const std::uint64_t a = pair_at(in), b = pair_at(in + 2), c = pair_at(in + 4),
                             d = pair_at(in + 6);

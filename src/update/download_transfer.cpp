@@ -1,6 +1,7 @@
 #include "src/update/download_transfer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <array>
 #include <cerrno>
@@ -49,18 +50,30 @@ platform::Result<std::filesystem::path> begin_download(LockedSlot& slot,
 }
 
 platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data) {
-  if (!is_lenient_base64(data)) return platform::Error{"bad base64"};
-
+  // The text is checked as it is decoded. A refusal before that answers "bad base64" all the
+  // same when the text is bad, as a check of the whole text first would.
+  const auto refuse = [data](std::string text) {
+    return platform::Error{is_lenient_base64(data) ? std::move(text) : "bad base64"};
+  };
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return refuse(guard.error());
   DownloadSlot& armed = guard->slot();
-  if (!armed.path) return platform::Error{kNoDownload};
+  if (!armed.path) return refuse(kNoDownload);
 
   auto folder = open_private_folder(armed.path->parent_path());
-  if (!folder) return platform::Error{folder.error()};
+  if (!folder) return refuse(folder.error());
   CheckedFile file(::openat(folder->fd.get(), armed.path->filename().c_str(),
                             O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return platform::Error{platform::errno_text(errno)};
+  if (!file.valid()) return refuse(platform::errno_text(errno));
+  // A bad text found after some of it was written is undone by cutting the file back to
+  // its size before; what is not a regular file cannot be cut, so its text is checked first.
+  struct stat before {};
+  const bool undoable = ::fstat(file.get(), &before) == 0 && S_ISREG(before.st_mode);
+  if (!undoable && !is_lenient_base64(data)) return platform::Error{"bad base64"};
+  const auto cut_back = [&] {
+    if (undoable && ::ftruncate(file.get(), before.st_size) != 0) return;  // left uncounted
+  };
+
   // Decoded piece by piece through one small buffer: a chunk costs no memory of its size.
   std::array<char, kAppendBuffer> buffer;
   Base64LenientState state;
@@ -68,9 +81,14 @@ platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view dat
   for (std::size_t at = 0; at < data.size() && !state.ended; at += kAppendPiece) {
     const auto size =
         decode_base64_lenient_step(data.substr(at, kAppendPiece), state, buffer.data());
-    if (!size) return platform::Error{"bad base64"};  // checked above; cannot happen
+    if (!size) {
+      cut_back();
+      return platform::Error{"bad base64"};
+    }
     if (auto written = write_all(file.get(), std::string_view(buffer.data(), *size)); !written) {
-      return platform::Error{written.error()};
+      platform::Error error = refuse(written.error());
+      if (error.text == "bad base64") cut_back();
+      return error;
     }
     appended += *size;
   }

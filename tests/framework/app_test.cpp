@@ -85,7 +85,7 @@ WindowConfig window_config(std::string label, std::string title) {
 // Posts a message as the page of `window` would and returns the answer envelope.
 json send(FakeWindowState& window, const std::string& text) {
   auto envelope = std::make_shared<std::string>();
-  window.events.ipc_message(text, Responder([envelope](std::string e) { *envelope = e; }));
+  window.events.ipc_message({text}, Responder([envelope](std::string e) { *envelope = e; }));
   return json::parse(*envelope, nullptr, false);
 }
 

@@ -130,15 +130,24 @@ TEST(ParseIpcMessage, RefusalTexts) {
       {R"({"key":"k","cmd":"c","args":{},"args":{}})", "member `args` given twice"},
       {R"({"key":"\ud800","cmd":1,"args":18446744073709551616})", "`cmd` is not a string"},
   };
+  // Each text also read in place, padded with bytes that would break it, by one reader
+  // that goes on from message to message (and from a big one to small ones).
+  IpcMessageReader reader;
+  const auto read_padded = [&reader](const std::string& text) {
+    const std::string padded = text + std::string(kIpcTextPadding, '[');
+    return reader.read({std::string_view(padded.data(), text.size()), true});
+  };
+  ASSERT_TRUE(read_padded(message_with_args('"' + std::string(8 << 20, 'A') + '"')).ok());
   for (const Case& c : cases) {
-    auto message = parse_ipc_message(c.text);
     std::string shown = c.text.substr(0, 60);
-    if (!*c.why) {
-      EXPECT_TRUE(message.ok()) << shown << ": " << message.error();
-    } else if (message.ok()) {
-      ADD_FAILURE() << shown << ": accepted";
-    } else {
-      EXPECT_EQ(message.error(), std::string("malformed IPC message: ") + c.why) << shown;
+    for (const auto& message : {parse_ipc_message(c.text), read_padded(c.text)}) {
+      if (!*c.why) {
+        EXPECT_TRUE(message.ok()) << shown << ": " << message.error();
+      } else if (message.ok()) {
+        ADD_FAILURE() << shown << ": accepted";
+      } else {
+        EXPECT_EQ(message.error(), std::string("malformed IPC message: ") + c.why) << shown;
+      }
     }
   }
 }

@@ -120,7 +120,8 @@ TEST_F(DownloadFilesTest, ScenariosLeaveSlotAndFilesAsExpected) {
        {{Begin{"a.exe", 6}, "a.exe"},
         {Chunk{"TWFu"}, "3"},
         {DeleteFile{"a.exe"}, "null"},
-        {Chunk{"TWFu"}, "No such file or directory", true}},
+        {Chunk{"TWFu"}, "No such file or directory", true},
+        {Chunk{"TWFu!"}, "bad base64", true}},
        {"a.exe", 6, 3, {}}},
       {"second begin re-arms with the new file; the old one stays",
        {{Begin{"a.exe", 10}, "a.exe"},
@@ -218,6 +219,13 @@ TEST_F(DownloadFilesTest, BigChunksAreAppendedWhole) {
   EXPECT_EQ(bad.error(), "bad base64");
   EXPECT_EQ(std::filesystem::file_size(catalogue_dir() / "big.exe"), 0u);
   EXPECT_EQ(snapshot(slot).received, 0u);
+  // Nor after bytes already there: the file keeps them, and only them.
+  ASSERT_TRUE(tamzo::tamzo_tirvan_chunk(slot, "TWFu").ok());
+  bad = tamzo::tamzo_tirvan_chunk(slot, unpadded + "-");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "bad base64");
+  EXPECT_EQ(read_file(catalogue_dir() / "big.exe"), "Man");
+  EXPECT_EQ(snapshot(slot).received, 3u);
 }
 
 TEST_F(DownloadFilesTest, UpdateBeginUsesItsOwnPrivateFolder) {

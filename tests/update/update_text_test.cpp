@@ -248,6 +248,19 @@ TEST(Base64Lenient, MatchesTheByteByByteReaderOnGeneratedTexts) {
       ASSERT_EQ(pieces, *want) << "input: " << printable(text);
     }
   }
+  // Long runs of the alphabet with one other byte anywhere, or none, so that the block
+  // path meets a refused, skipped or ending byte at every place in a block.
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(32 + random() % 200, 'A');
+    for (char& c : text) c = alphabet[random() % 64];
+    if (round % 8 != 0) text[random() % text.size()] = static_cast<char>(random() % 256);
+    const auto want = reference_decode(text);
+    const auto got = decode_base64_lenient(text);
+    ASSERT_EQ(got.ok(), want.has_value()) << "input: " << printable(text);
+    if (want) {
+      ASSERT_EQ(*got, *want) << "input: " << printable(text);
+    }
+  }
   // Every length of real data, with line breaks every 76 symbols.
   std::string bytes;
   for (int size = 0; size < 300; ++size) {
