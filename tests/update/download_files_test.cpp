@@ -369,8 +369,10 @@ TEST_F(DownloadFilesTest, ChunksNeverFollowALinkPutInAfterBegin) {
     ASSERT_TRUE(tamzo::tamzo_tirvan_begin(slot, "a.exe", 0).ok());
     c.swap();
     auto chunk = tamzo::tamzo_tirvan_chunk(slot, "TWFu");
-    ASSERT_FALSE(chunk.ok());
-    EXPECT_EQ(chunk.error(), "Too many levels of symbolic links");
+    EXPECT_FALSE(chunk.ok());
+    if (!chunk.ok()) {
+      EXPECT_EQ(chunk.error(), "Too many levels of symbolic links");
+    }
     EXPECT_EQ(snapshot(slot).received, 0u);
     EXPECT_EQ(read_file(elsewhere / "a.exe"), "precious");
     ASSERT_TRUE(tamzo::tamzo_tirvan_cancel(slot).ok());
