@@ -15,28 +15,28 @@ namespace {
 // Fulfils its promise when the closure that owns it is destroyed without having run.
 struct LoopCall {
   std::function<void()> fn;
-  std::promise<platform::Status> done;
+  std::promise<base::Status> done;
   bool answered = false;
 
   void run() {
     answered = true;
     try {
       fn();
-      done.set_value(platform::ok_status());
+      done.set_value(base::ok_status());
     } catch (const std::exception& e) {
-      done.set_value(platform::Error{std::string("loop closure failed: ") + e.what()});
+      done.set_value(base::Error{std::string("loop closure failed: ") + e.what()});
     } catch (...) {
-      done.set_value(platform::Error{"loop closure failed"});
+      done.set_value(base::Error{"loop closure failed"});
     }
   }
   ~LoopCall() {
-    if (!answered) done.set_value(platform::Error{"the event loop has stopped"});
+    if (!answered) done.set_value(base::Error{"the event loop has stopped"});
   }
 };
 
 }  // namespace
 
-platform::Status AppShared::run_on_loop(std::function<void()> fn) {
+base::Status AppShared::run_on_loop(std::function<void()> fn) {
   if (backend->on_loop_thread()) {
     LoopCall call{std::move(fn), {}, false};
     auto future = call.done.get_future();
@@ -108,119 +108,114 @@ const std::string& Window::label() const { return record_->label; }
 bool Window::is_alive() const { return record_->alive; }
 
 template <class R>
-platform::Result<R> Window::with_native(
-    std::function<platform::Result<R>(NativeWindow&)> op) const {
-  std::optional<platform::Result<R>> out;
+base::Result<R> Window::with_native(std::function<base::Result<R>(NativeWindow&)> op) const {
+  std::optional<base::Result<R>> out;
   auto record = record_;
-  platform::Status status = record->app->run_on_loop([&] {
+  base::Status status = record->app->run_on_loop([&] {
     if (!record->alive || !record->native) {
-      out.emplace(platform::Error{"window not found"});
+      out.emplace(base::Error{"window not found"});
     } else {
       out.emplace(op(*record->native));
     }
   });
-  if (!status) return platform::Error{status.error()};
+  if (!status) return status.failure();
   return std::move(*out);
 }
 
-platform::Status Window::show() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.show(); });
+base::Status Window::show() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.show(); });
 }
-platform::Status Window::hide() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.hide(); });
+base::Status Window::hide() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.hide(); });
 }
-platform::Status Window::set_focus() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.set_focus(); });
+base::Status Window::set_focus() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.set_focus(); });
 }
-platform::Status Window::evaluate_script(std::string script) const {
-  return with_native<platform::Unit>([&](NativeWindow& w) -> platform::Status {
+base::Status Window::evaluate_script(std::string script) const {
+  return with_native<base::Unit>([&](NativeWindow& w) -> base::Status {
     w.evaluate_script(script);
-    return platform::ok_status();
+    return base::ok_status();
   });
 }
-platform::Result<bool> Window::is_visible() const {
-  return with_native<bool>(
-      [](NativeWindow& w) -> platform::Result<bool> { return w.is_visible(); });
+base::Result<bool> Window::is_visible() const {
+  return with_native<bool>([](NativeWindow& w) -> base::Result<bool> { return w.is_visible(); });
 }
-platform::Result<bool> Window::is_maximized() const {
-  return with_native<bool>(
-      [](NativeWindow& w) -> platform::Result<bool> { return w.is_maximized(); });
+base::Result<bool> Window::is_maximized() const {
+  return with_native<bool>([](NativeWindow& w) -> base::Result<bool> { return w.is_maximized(); });
 }
-platform::Result<WindowFacts> Window::facts() const {
+base::Result<WindowFacts> Window::facts() const {
   return with_native<WindowFacts>(
-      [](NativeWindow& w) -> platform::Result<WindowFacts> { return w.facts(); });
+      [](NativeWindow& w) -> base::Result<WindowFacts> { return w.facts(); });
 }
-platform::Result<std::optional<MonitorFacts>> Window::monitor_at(Position point) const {
+base::Result<std::optional<MonitorFacts>> Window::monitor_at(Position point) const {
   return with_native<std::optional<MonitorFacts>>(
-      [point](NativeWindow& w) -> platform::Result<std::optional<MonitorFacts>> {
+      [point](NativeWindow& w) -> base::Result<std::optional<MonitorFacts>> {
         return w.monitor_at(point);
       });
 }
-platform::Status Window::toggle_maximize() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.toggle_maximize(); });
+base::Status Window::toggle_maximize() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.toggle_maximize(); });
 }
-platform::Status Window::toggle_devtools() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.toggle_devtools(); });
+base::Status Window::toggle_devtools() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.toggle_devtools(); });
 }
-platform::Result<std::optional<std::string>> Window::read_current_url() const {
+base::Result<std::optional<std::string>> Window::read_current_url() const {
   return with_native<std::optional<std::string>>(
-      [](NativeWindow& w) -> platform::Result<std::optional<std::string>> {
-        return w.current_url();
-      });
+      [](NativeWindow& w) -> base::Result<std::optional<std::string>> { return w.current_url(); });
 }
 std::optional<std::string> Window::current_url() const {
   auto url = read_current_url();
   return url ? *url : std::nullopt;
 }
-platform::Status Window::set_fullscreen(bool on) const {
-  return with_native<platform::Unit>([on](NativeWindow& w) { return w.set_fullscreen(on); });
+base::Status Window::set_fullscreen(bool on) const {
+  return with_native<base::Unit>([on](NativeWindow& w) { return w.set_fullscreen(on); });
 }
-platform::Status Window::maximize() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.maximize(); });
+base::Status Window::maximize() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.maximize(); });
 }
-platform::Status Window::unmaximize() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.unmaximize(); });
+base::Status Window::unmaximize() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.unmaximize(); });
 }
-platform::Status Window::set_size(Size logical) const {
-  return with_native<platform::Unit>([logical](NativeWindow& w) { return w.set_size(logical); });
+base::Status Window::set_size(Size logical) const {
+  return with_native<base::Unit>([logical](NativeWindow& w) { return w.set_size(logical); });
 }
-platform::Status Window::center() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.center(); });
+base::Status Window::center() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.center(); });
 }
-platform::Status Window::set_decorations(bool on) const {
-  return with_native<platform::Unit>([on](NativeWindow& w) { return w.set_decorations(on); });
+base::Status Window::set_decorations(bool on) const {
+  return with_native<base::Unit>([on](NativeWindow& w) { return w.set_decorations(on); });
 }
-platform::Status Window::load_html(std::string html) const {
-  return with_native<platform::Unit>([&html](NativeWindow& w) -> platform::Status {
+base::Status Window::load_html(std::string html) const {
+  return with_native<base::Unit>([&html](NativeWindow& w) -> base::Status {
     w.load_html(html);
-    return platform::ok_status();
+    return base::ok_status();
   });
 }
-platform::Status Window::navigate(const url::Url& address) const {
-  return with_native<platform::Unit>(
+base::Status Window::navigate(const url::Url& address) const {
+  return with_native<base::Unit>(
       [&address](NativeWindow& w) { return w.navigate(address.href()); });
 }
-platform::Status Window::clear_browsing_data() const {
-  return with_native<platform::Unit>([](NativeWindow& w) { return w.clear_browsing_data(); });
+base::Status Window::clear_browsing_data() const {
+  return with_native<base::Unit>([](NativeWindow& w) { return w.clear_browsing_data(); });
 }
-platform::Status Window::on_focus_changed(FocusHandler handler) const {
+base::Status Window::on_focus_changed(FocusHandler handler) const {
   auto record = record_;
-  return with_native<platform::Unit>([&](NativeWindow&) -> platform::Status {
+  return with_native<base::Unit>([&](NativeWindow&) -> base::Status {
     record->focus_changed = std::move(handler);
-    return platform::ok_status();
+    return base::ok_status();
   });
 }
-platform::Status Window::on_navigation_failed(NavigationFailedHandler handler) const {
+base::Status Window::on_navigation_failed(NavigationFailedHandler handler) const {
   auto record = record_;
-  return with_native<platform::Unit>([&](NativeWindow&) -> platform::Status {
+  return with_native<base::Unit>([&](NativeWindow&) -> base::Status {
     record->navigation_failed = std::move(handler);
-    return platform::ok_status();
+    return base::ok_status();
   });
 }
-platform::Status Window::close() const {
-  return with_native<platform::Unit>([](NativeWindow& w) -> platform::Status {
+base::Status Window::close() const {
+  return with_native<base::Unit>([](NativeWindow& w) -> base::Status {
     w.close();
-    return platform::ok_status();
+    return base::ok_status();
   });
 }
 
@@ -230,18 +225,18 @@ const Context& App::context() const { return shared_->context; }
 ManagedState& App::state() const { return shared_->state; }
 bool App::on_loop_thread() const { return shared_->backend->on_loop_thread(); }
 
-platform::Status App::run_on_loop_erased(std::function<void()> fn) const {
+base::Status App::run_on_loop_erased(std::function<void()> fn) const {
   return shared_->run_on_loop(std::move(fn));
 }
 
 void App::post(std::function<void()> fn) const { shared_->backend->post(std::move(fn)); }
 
-platform::Result<Window> App::create_window(WindowConfig config) const {
-  if (!on_loop_thread()) return platform::Error{"windows are created on the event-loop thread"};
+base::Result<Window> App::create_window(WindowConfig config) const {
+  if (!on_loop_thread()) return base::Error{"windows are created on the event-loop thread"};
   {
     std::lock_guard lock(shared_->windows_mutex);
     if (shared_->windows.count(config.label) != 0) {
-      return platform::Error{"a window with label `" + config.label + "` already exists"};
+      return base::Error{"a window with label `" + config.label + "` already exists"};
     }
   }
   auto record = std::make_shared<WindowRecord>();
@@ -276,7 +271,7 @@ platform::Result<Window> App::create_window(WindowConfig config) const {
     return true;
   };
   auto native = shared_->backend->create_window(config, std::move(events));
-  if (!native) return platform::Error{native.error()};
+  if (!native) return native.failure();
   record->native = std::move(native.value());
   {
     std::lock_guard lock(shared_->windows_mutex);
@@ -325,19 +320,19 @@ void App::emit_json_text(std::string_view event, std::string payload_json) const
   shared_->backend->run_or_post(std::move(deliver));
 }
 
-platform::Status App::emit_to(std::string_view label, std::string_view event,
-                              const nlohmann::json& payload) const {
+base::Status App::emit_to(std::string_view label, std::string_view event,
+                          const nlohmann::json& payload) const {
   auto target = window(label);
-  if (!target) return platform::Error{"window not found"};
+  if (!target) return base::Error{"window not found"};
   auto targets = shared_->listeners.targets(event, label);
-  if (targets.empty()) return platform::ok_status();
+  if (targets.empty()) return base::ok_status();
   auto record = target->record_;
   auto shared = shared_;
   auto handlers = targets.front().handlers;
   auto deliver = [shared, record, event = std::string(event), payload = script_literal(payload),
                   handlers] { shared->deliver_event(record, event, payload, handlers); };
   shared_->backend->run_or_post(std::move(deliver));
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 Runtime& App::runtime() const {
@@ -352,7 +347,7 @@ void App::exit(int code) const {
 
 int App::run() const {
   if (shared_->setup) {
-    platform::Status status = shared_->setup(*this);
+    base::Status status = shared_->setup(*this);
     if (!status) {
       std::fprintf(stderr, "failed to setup app: %s\n", status.error().c_str());
       std::fflush(stderr);
@@ -381,8 +376,8 @@ Builder& Builder::trust_certificate(std::string pem, std::vector<std::string> ho
   return *this;
 }
 
-platform::Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
-  if (!backend) return platform::Error{"no backend to build the app on"};
+base::Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
+  if (!backend) return base::Error{"no backend to build the app on"};
   auto shared = std::make_shared<AppShared>();
   shared->context = std::move(context);
   shared->backend = std::move(backend);
@@ -398,8 +393,8 @@ platform::Result<App> Builder::build(Context context, std::unique_ptr<Backend> b
     }
     backend_options_.page_api_scripts.push_back(std::move(script));
   }
-  platform::Status status = shared->backend->init(shared->context, backend_options_);
-  if (!status) return platform::Error{status.error()};
+  base::Status status = shared->backend->init(shared->context, backend_options_);
+  if (!status) return status.failure();
   return App(std::move(shared));
 }
 

@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/backend.h"
 #include "framework/context.h"
 #include "framework/managed_state.h"
 #include "framework/window_config.h"
-#include "platform/result.h"
 
 namespace fw {
 
@@ -33,50 +33,50 @@ class Window {
   const std::string& label() const;
   bool is_alive() const;
 
-  platform::Status show() const;
-  platform::Status hide() const;
-  platform::Status set_focus() const;
+  base::Status show() const;
+  base::Status hide() const;
+  base::Status set_focus() const;
   // Runs a script in the window's top-level document; nothing is returned.
-  platform::Status evaluate_script(std::string script) const;
-  platform::Result<bool> is_visible() const;
-  platform::Result<bool> is_maximized() const;
+  base::Status evaluate_script(std::string script) const;
+  base::Result<bool> is_visible() const;
+  base::Result<bool> is_maximized() const;
   // What the window queries of the core plugins read, in one go.
-  platform::Result<WindowFacts> facts() const;
+  base::Result<WindowFacts> facts() const;
   // The monitor that holds a screen point (physical pixels); nullopt when none does.
-  platform::Result<std::optional<MonitorFacts>> monitor_at(Position point) const;
+  base::Result<std::optional<MonitorFacts>> monitor_at(Position point) const;
   // Maximizes or restores the window; nothing happens to a window that is not resizable.
-  platform::Status toggle_maximize() const;
+  base::Status toggle_maximize() const;
   // Opens or closes the web inspector; an error when developer tools are off.
-  platform::Status toggle_devtools() const;
+  base::Status toggle_devtools() const;
   // The webview's current top-level address; nullopt when it has none or the window is gone.
   std::optional<std::string> current_url() const;
   // The same, but an error when the window is gone or the loop has ended.
-  platform::Result<std::optional<std::string>> read_current_url() const;
-  platform::Status close() const;
-  platform::Status set_fullscreen(bool on) const;
-  platform::Status maximize() const;
-  platform::Status unmaximize() const;
-  platform::Status set_size(Size logical) const;
-  platform::Status center() const;
-  platform::Status set_decorations(bool on) const;
-  platform::Status load_html(std::string html) const;
-  platform::Status navigate(const url::Url& address) const;
+  base::Result<std::optional<std::string>> read_current_url() const;
+  base::Status close() const;
+  base::Status set_fullscreen(bool on) const;
+  base::Status maximize() const;
+  base::Status unmaximize() const;
+  base::Status set_size(Size logical) const;
+  base::Status center() const;
+  base::Status set_decorations(bool on) const;
+  base::Status load_html(std::string html) const;
+  base::Status navigate(const url::Url& address) const;
   // Starts clearing all browsing data; navigations asked for later wait until it is done.
-  platform::Status clear_browsing_data() const;
+  base::Status clear_browsing_data() const;
   // Called on the loop thread whenever the window gains or loses the focus.
   using FocusHandler = std::function<void(const Window& window, bool focused)>;
-  platform::Status on_focus_changed(FocusHandler handler) const;
+  base::Status on_focus_changed(FocusHandler handler) const;
   // Called on the loop thread for every top-level navigation of the window that ended
   // without its page; while one is set, the engine's own error page is never shown.
   using NavigationFailedHandler = std::function<void(const Window& window, LoadFailure failure)>;
-  platform::Status on_navigation_failed(NavigationFailedHandler handler) const;
+  base::Status on_navigation_failed(NavigationFailedHandler handler) const;
 
  private:
   friend struct AppShared;
   friend class App;
   explicit Window(std::shared_ptr<WindowRecord> record) : record_(std::move(record)) {}
   template <class R>
-  platform::Result<R> with_native(std::function<platform::Result<R>(NativeWindow&)> op) const;
+  base::Result<R> with_native(std::function<base::Result<R>(NativeWindow&)> op) const;
 
   std::shared_ptr<WindowRecord> record_;
 };
@@ -95,7 +95,7 @@ class App {
   }
 
   // Loop thread only (from the setup hook, an inline command or run_on_loop).
-  platform::Result<Window> create_window(WindowConfig config) const;
+  base::Result<Window> create_window(WindowConfig config) const;
   std::optional<Window> window(std::string_view label) const;
   std::vector<Window> windows() const;
 
@@ -113,8 +113,8 @@ class App {
   // order, say). The text must be JSON made by the caller's own code, not outside input.
   void emit_json_text(std::string_view event, std::string payload_json) const;
   // Sends an event to the page of one window; an error when there is no such window.
-  platform::Status emit_to(std::string_view label, std::string_view event,
-                           const nlohmann::json& payload) const;
+  base::Status emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) const;
   EventListeners& event_listeners() const;
 
   // The async runtime: task workers and the blocking pool, made on first use.
@@ -133,12 +133,12 @@ class App {
   friend struct AppShared;
   explicit App(std::shared_ptr<AppShared> shared) : shared_(std::move(shared)) {}
   ManagedState& state() const;
-  platform::Status run_on_loop_erased(std::function<void()> fn) const;
+  base::Status run_on_loop_erased(std::function<void()> fn) const;
 
   std::shared_ptr<AppShared> shared_;
 };
 
-using SetupHook = std::function<platform::Status(const App&)>;
+using SetupHook = std::function<base::Status(const App&)>;
 
 class Builder {
  public:
@@ -148,7 +148,7 @@ class Builder {
   // Test builds only: trust this PEM certificate for every host, besides the system store.
   Builder& trust_certificate(std::string pem, std::vector<std::string> hosts);
   // Opens the display and prepares the engine through `backend`; the app is ready to run.
-  platform::Result<App> build(Context context, std::unique_ptr<Backend> backend);
+  base::Result<App> build(Context context, std::unique_ptr<Backend> backend);
 
  private:
   SetupHook setup_;
@@ -159,9 +159,9 @@ class Builder {
 template <class F>
 auto App::run_on_loop(F&& fn) const {
   using R = std::invoke_result_t<F>;
-  using Value = std::conditional_t<std::is_void_v<R>, platform::Unit, R>;
+  using Value = std::conditional_t<std::is_void_v<R>, base::Unit, R>;
   auto result = std::make_shared<std::optional<Value>>();
-  platform::Status status = run_on_loop_erased([&fn, result] {
+  base::Status status = run_on_loop_erased([&fn, result] {
     if constexpr (std::is_void_v<R>) {
       fn();
       result->emplace();
@@ -169,8 +169,8 @@ auto App::run_on_loop(F&& fn) const {
       result->emplace(fn());
     }
   });
-  if (!status) return platform::Result<Value>(platform::Error{status.error()});
-  return platform::Result<Value>(std::move(**result));
+  if (!status) return base::Result<Value>(status.failure());
+  return base::Result<Value>(std::move(**result));
 }
 
 }  // namespace fw

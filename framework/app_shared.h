@@ -41,7 +41,7 @@ struct AppShared : std::enable_shared_from_this<AppShared> {
 
   std::atomic<int> exit_code{0};
 
-  platform::Status run_on_loop(std::function<void()> fn);
+  base::Status run_on_loop(std::function<void()> fn);
   void window_destroyed(const std::shared_ptr<WindowRecord>& record);
   void page_message(const std::shared_ptr<WindowRecord>& record, IpcText text, Responder responder);
   void deliver_event(const std::shared_ptr<WindowRecord>& record, std::string_view event,

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "framework/context.h"
 #include "framework/ipc/ipc_text.h"
 #include "framework/ipc/responder.h"
 #include "framework/window_config.h"
-#include "platform/result.h"
 
 namespace fw {
 
@@ -61,30 +61,30 @@ struct WindowFacts {
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
-  virtual platform::Status show() = 0;
-  virtual platform::Status hide() = 0;
-  virtual platform::Status set_focus() = 0;
+  virtual base::Status show() = 0;
+  virtual base::Status hide() = 0;
+  virtual base::Status set_focus() = 0;
   virtual void evaluate_script(const std::string& script) = 0;
   virtual WindowFacts facts() const = 0;
   // The monitor that holds a screen point (physical pixels), if any.
   virtual std::optional<MonitorFacts> monitor_at(Position point) const = 0;
-  virtual platform::Status toggle_maximize() = 0;
-  virtual platform::Status set_fullscreen(bool on) = 0;
-  virtual platform::Status maximize() = 0;
-  virtual platform::Status unmaximize() = 0;
-  virtual platform::Status set_size(Size logical) = 0;
-  virtual platform::Status center() = 0;
-  virtual platform::Status set_decorations(bool on) = 0;
+  virtual base::Status toggle_maximize() = 0;
+  virtual base::Status set_fullscreen(bool on) = 0;
+  virtual base::Status maximize() = 0;
+  virtual base::Status unmaximize() = 0;
+  virtual base::Status set_size(Size logical) = 0;
+  virtual base::Status center() = 0;
+  virtual base::Status set_decorations(bool on) = 0;
   // Loads an address in the top frame. A load asked for while browsing data is being
   // cleared starts once the clearing is done.
-  virtual platform::Status navigate(const std::string& address) = 0;
+  virtual base::Status navigate(const std::string& address) = 0;
   // Clears every kind of browsing data of the webview's data manager (cookies, storage,
   // caches). It completes on the loop later; navigations asked for meanwhile wait for it.
-  virtual platform::Status clear_browsing_data() = 0;
+  virtual base::Status clear_browsing_data() = 0;
   // Shows a page made from a text (its address is about:blank).
   virtual void load_html(const std::string& html) = 0;
   // Opens or closes the web inspector; an error when developer tools are off.
-  virtual platform::Status toggle_devtools() = 0;
+  virtual base::Status toggle_devtools() = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_maximized() const = 0;
   // The address of the webview's top-level document, as the engine reports it.
@@ -134,7 +134,7 @@ class Backend {
   virtual ~Backend() = default;
 
   // Opens the display and sets up the web engine. May be called on the main thread only.
-  virtual platform::Status init(const Context& context, const BackendOptions& options) = 0;
+  virtual base::Status init(const Context& context, const BackendOptions& options) = 0;
   virtual void run_loop() = 0;   // returns after quit_loop()
   virtual void quit_loop() = 0;  // any thread
   // Queues `closure` onto the loop; any thread. The closure is destroyed after it ran,
@@ -150,8 +150,8 @@ class Backend {
     }
   }
 
-  virtual platform::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
-                                                                        WindowEvents events) = 0;
+  virtual base::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
+                                                                    WindowEvents events) = 0;
 };
 
 }  // namespace fw

@@ -13,15 +13,14 @@
 #include "platform/process.h"
 #include "platform/program_path.h"
 #include "platform/unique_fd.h"
-#include "tamzo/build_settings.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kVerifier = "osslsigncode";
 
-Status refuse(std::string_view reason) {
-  return Error{"signature check failed: " + std::string(reason)};
+base::Status refuse(std::string_view reason) {
+  return base::Error{"signature check failed: " + std::string(reason)};
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -127,11 +126,6 @@ std::string_view failure_reason(const std::vector<std::string_view>& lines) {
 
 }  // namespace
 
-CodeSignaturePolicy build_code_signature_policy() {
-  return CodeSignaturePolicy{std::filesystem::path(tamzo::settings::kTrustAnchors),
-                             std::string(tamzo::settings::kPublisher)};
-}
-
 bool subject_names_publisher(std::string_view printed_subject, std::string_view publisher) {
   if (!usable_publisher(publisher) || !printed_subject.starts_with('/')) return false;
   // Components are separated by a '/' (next name component) or '+' (next member of the same
@@ -159,7 +153,8 @@ bool subject_names_publisher(std::string_view printed_subject, std::string_view 
   return names.size() == 1 && names.front() == printed_value(publisher);
 }
 
-Status verify_code_signature(const std::filesystem::path& file, const CodeSignaturePolicy& policy) {
+base::Status verify_code_signature(const std::filesystem::path& file,
+                                   const CodeSignaturePolicy& policy) {
   if (!has_signed_kind(file)) return refuse("not an .exe or .msi file");
   if (!usable_publisher(policy.publisher)) return refuse("no usable publisher setting");
   if (!readable_regular_file(policy.trust_anchors)) return refuse("trust anchors unreadable");
@@ -204,11 +199,7 @@ Status verify_code_signature(const std::filesystem::path& file, const CodeSignat
   if (!subject || !subject_names_publisher(*subject, policy.publisher)) {
     return refuse("other publisher");
   }
-  return ok_status();
-}
-
-Status verify_code_signature(const std::filesystem::path& file) {
-  return verify_code_signature(file, build_code_signature_policy());
+  return base::ok_status();
 }
 
 }  // namespace platform

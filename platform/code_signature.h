@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace platform {
 
@@ -16,9 +16,6 @@ struct CodeSignaturePolicy {
   // organisation when the subject has no common name. Printable ASCII without '\' and '='.
   std::string publisher;
 };
-
-// The trust anchors and publisher of the build settings.
-CodeSignaturePolicy build_code_signature_policy();
 
 // Verifies `file` with `osslsigncode verify` (found on PATH) against the policy's trust anchors
 // and compares the signer with the publisher. Every refusal is one of these texts:
@@ -38,9 +35,8 @@ CodeSignaturePolicy build_code_signature_policy();
 //   "signature check failed: other publisher"            valid, but signed by someone else
 // Only osslsigncode's success lets a file pass; which failure text a failed verification gets
 // is read from its report.
-Status verify_code_signature(const std::filesystem::path& file, const CodeSignaturePolicy& policy);
-// The same with the build settings' policy.
-Status verify_code_signature(const std::filesystem::path& file);
+base::Status verify_code_signature(const std::filesystem::path& file,
+                                   const CodeSignaturePolicy& policy);
 
 // Whether a subject as osslsigncode prints it ("/O=Maker/CN=Maker Ltd", values escaping '/' and
 // '+' with '\' and other bytes outside printable ASCII as "\xHH", '+' joining the members of one

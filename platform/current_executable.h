@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace platform {
 
 // The absolute path of the running program (the target of /proc/self/exe), or the
 // system's error text when it cannot be read.
-Result<std::string> current_executable();
+base::Result<std::string> current_executable();
 
 }  // namespace platform

@@ -31,12 +31,12 @@ struct Prepared {
   std::vector<char*> argv;
 };
 
-Result<Prepared> prepare(const Command& command) {
-  if (command.argv.empty()) return Error{"empty argument vector"};
+base::Result<Prepared> prepare(const Command& command) {
+  if (command.argv.empty()) return base::Error{"empty argument vector"};
   Prepared prepared;
   for (const std::string& argument : command.argv) {
     if (argument.find('\0') != std::string::npos) {
-      return Error{"argument contains a NUL character"};
+      return base::Error{"argument contains a NUL character"};
     }
     prepared.argv.push_back(const_cast<char*>(argument.c_str()));
   }
@@ -45,36 +45,36 @@ Result<Prepared> prepare(const Command& command) {
   auto path = find_program(command.argv[0], path_variable != nullptr
                                                 ? std::optional<std::string_view>(path_variable)
                                                 : std::nullopt);
-  if (!path) return Error{path.error()};
+  if (!path) return path.failure();
   prepared.path = std::move(path.value());
   return prepared;
 }
 
 // Moves a descriptor to 3 or above, so that placing the child's stdio cannot overwrite it.
-Status move_above_stdio(UniqueFd& fd) {
-  if (fd.get() > STDERR_FILENO) return ok_status();
+base::Status move_above_stdio(UniqueFd& fd) {
+  if (fd.get() > STDERR_FILENO) return base::ok_status();
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (moved < 0) return Error{errno_text(errno)};
+  if (moved < 0) return base::Error{errno_text(errno)};
   fd.reset(moved);
-  return ok_status();
+  return base::ok_status();
 }
 
-Result<std::array<UniqueFd, 2>> make_pipe() {
+base::Result<std::array<UniqueFd, 2>> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Error{errno_text(errno)};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return base::Error{errno_text(errno)};
   std::array<UniqueFd, 2> ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
   for (UniqueFd& end : ends) {
-    if (auto moved = move_above_stdio(end); !moved) return Error{moved.error()};
+    if (auto moved = move_above_stdio(end); !moved) return moved.failure();
   }
   return ends;
 }
 
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-Result<int> wait_for(pid_t pid) {
+base::Result<int> wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Error{errno_text(errno)};
+    if (errno != EINTR) return base::Error{errno_text(errno)};
   }
   return exit_code_of(status);
 }
@@ -88,12 +88,12 @@ int poll_timeout(Clock::time_point deadline) {
 }
 
 // wait_for, but giving up at `deadline` (nullopt then: the child still runs).
-std::optional<Result<int>> wait_until(pid_t pid, Clock::time_point deadline) {
+std::optional<base::Result<int>> wait_until(pid_t pid, Clock::time_point deadline) {
   while (true) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return Result<int>(exit_code_of(status));
-    if (done < 0 && errno != EINTR) return Result<int>(Error{errno_text(errno)});
+    if (done == pid) return base::Result<int>(exit_code_of(status));
+    if (done < 0 && errno != EINTR) return base::Result<int>(base::Error{errno_text(errno)});
     if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -143,13 +143,13 @@ class SpawnPlan {
     note(::posix_spawnattr_setflags(&attributes_, flags_));
   }
 
-  Result<pid_t> spawn(Prepared& prepared) {
+  base::Result<pid_t> spawn(Prepared& prepared) {
     note(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
-    if (setup_error_ != 0) return Error{errno_text(setup_error_)};
+    if (setup_error_ != 0) return base::Error{errno_text(setup_error_)};
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, prepared.path.c_str(), &actions_, &attributes_,
                                     prepared.argv.data(), environ);
-    if (error != 0) return Error{errno_text(error)};
+    if (error != 0) return base::Error{errno_text(error)};
     return pid;
   }
 
@@ -212,12 +212,12 @@ void write_errno(int fd, int error) {
 
 class SystemProcessStarter final : public ProcessStarter {
  public:
-  Result<CapturedOutput> run_capture_stdout(const Command& command) override {
-    if (command.stdout_mode) return Error{"standard output is captured"};
+  base::Result<CapturedOutput> run_capture_stdout(const Command& command) override {
+    if (command.stdout_mode) return base::Error{"standard output is captured"};
     auto prepared = prepare(command);
-    if (!prepared) return Error{prepared.error()};
+    if (!prepared) return prepared.failure();
     auto pipe = make_pipe();
-    if (!pipe) return Error{pipe.error()};
+    if (!pipe) return pipe.failure();
     auto& [read_end, write_end] = pipe.value();
 
     SpawnPlan plan;
@@ -231,23 +231,23 @@ class SystemProcessStarter final : public ProcessStarter {
         timed ? Clock::now() + *command.time_limit : Clock::time_point::max();
     auto pid = plan.spawn(prepared.value());
     write_end.reset();
-    if (!pid) return Error{pid.error()};
+    if (!pid) return pid.failure();
 
     CapturedOutput captured;
-    std::optional<Error> read_error;
-    std::optional<Error> limit_error;
+    std::optional<base::Error> read_error;
+    std::optional<base::Error> limit_error;
     std::array<char, 65536> buffer;
     while (true) {
       if (timed) {
         if (Clock::now() >= deadline) {
-          limit_error = Error{"time limit reached"};
+          limit_error = base::Error{"time limit reached"};
           break;
         }
         pollfd readable{read_end.get(), POLLIN, 0};
         const int ready = ::poll(&readable, 1, poll_timeout(deadline));
         if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
         if (ready < 0) {
-          read_error = Error{errno_text(errno)};
+          read_error = base::Error{errno_text(errno)};
           break;
         }
       }
@@ -261,13 +261,13 @@ class SystemProcessStarter final : public ProcessStarter {
       if (count > 0) {
         captured.standard_output.append(buffer.data(), static_cast<std::size_t>(count));
         if (output_limit && captured.standard_output.size() > *output_limit) {
-          limit_error = Error{"output limit reached"};
+          limit_error = base::Error{"output limit reached"};
           break;
         }
       } else if (count == 0) {
         break;
       } else if (errno != EINTR) {
-        read_error = Error{errno_text(errno)};
+        read_error = base::Error{errno_text(errno)};
         break;
       }
     }
@@ -280,17 +280,17 @@ class SystemProcessStarter final : public ProcessStarter {
     auto exit_code = timed ? wait_until(pid.value(), deadline) : wait_for(pid.value());
     if (!exit_code) {
       kill_group(pid.value());
-      return read_error ? *read_error : Error{"time limit reached"};
+      return read_error ? *read_error : base::Error{"time limit reached"};
     }
     if (read_error) return *read_error;
-    if (!*exit_code) return Error{exit_code->error()};
+    if (!*exit_code) return exit_code->failure();
     captured.exit_code = exit_code->value();
     return captured;
   }
 
-  Result<int> run_wait(const Command& command) override {
+  base::Result<int> run_wait(const Command& command) override {
     auto prepared = prepare(command);
-    if (!prepared) return Error{prepared.error()};
+    if (!prepared) return prepared.failure();
     SpawnPlan plan;
     plan.place(STDIN_FILENO, command.stdin_mode.value_or(Stdio::kNull));
     plan.place(STDOUT_FILENO, command.stdout_mode.value_or(Stdio::kNull));
@@ -299,22 +299,22 @@ class SystemProcessStarter final : public ProcessStarter {
     const Clock::time_point deadline =
         command.time_limit ? Clock::now() + *command.time_limit : Clock::time_point::max();
     auto pid = plan.spawn(prepared.value());
-    if (!pid) return Error{pid.error()};
+    if (!pid) return pid.failure();
     if (!command.time_limit) return wait_for(pid.value());
     auto exit_code = wait_until(pid.value(), deadline);
     if (exit_code) return *exit_code;
     kill_group(pid.value());
-    return Error{"time limit reached"};
+    return base::Error{"time limit reached"};
   }
 
-  Status start_detached(const Command& command) override {
+  base::Status start_detached(const Command& command) override {
     auto prepared = prepare(command);
-    if (!prepared) return Error{prepared.error()};
+    if (!prepared) return prepared.failure();
     UniqueFd null_fd(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!null_fd.valid()) return Error{errno_text(errno)};
+    if (!null_fd.valid()) return base::Error{errno_text(errno)};
     if (auto moved = move_above_stdio(null_fd); !moved) return moved;
     auto pipe = make_pipe();
-    if (!pipe) return Error{pipe.error()};
+    if (!pipe) return pipe.failure();
     auto& [read_end, write_end] = pipe.value();
     const auto source = [&null_fd](const std::optional<Stdio>& choice) {
       return choice.value_or(Stdio::kNull) == Stdio::kNull ? null_fd.get() : -1;
@@ -337,7 +337,7 @@ class SystemProcessStarter final : public ProcessStarter {
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     write_end.reset();
-    if (child < 0) return Error{errno_text(fork_error)};
+    if (child < 0) return base::Error{errno_text(fork_error)};
 
     auto child_status = wait_for(child);
     int exec_error = 0;
@@ -351,9 +351,9 @@ class SystemProcessStarter final : public ProcessStarter {
         break;
       }
     }
-    if (received == sizeof exec_error) return Error{errno_text(exec_error)};
-    if (!child_status) return Error{child_status.error()};
-    return ok_status();
+    if (received == sizeof exec_error) return base::Error{errno_text(exec_error)};
+    if (!child_status) return child_status.failure();
+    return base::ok_status();
   }
 };
 

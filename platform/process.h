@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace platform {
 
@@ -42,13 +42,13 @@ class ProcessStarter {
   // Starts the program (stdin on /dev/null and stderr inherited by default), collects its
   // standard output until end of file and waits for it. A command that sets
   // stdout_mode is refused: that stream is the capture. See Command for its limits.
-  virtual Result<CapturedOutput> run_capture_stdout(const Command& command) = 0;
+  virtual base::Result<CapturedOutput> run_capture_stdout(const Command& command) = 0;
   // Starts the program (stdin, stdout and stderr on /dev/null by default) and waits for its
   // exit code.
-  virtual Result<int> run_wait(const Command& command) = 0;
+  virtual base::Result<int> run_wait(const Command& command) = 0;
   // Starts the program in a session of its own (stdio on /dev/null by default) and does not
   // wait. No zombie is left behind. Fails when the program could not be executed.
-  virtual Status start_detached(const Command& command) = 0;
+  virtual base::Status start_detached(const Command& command) = 0;
 };
 
 // The real starter (stateless, safe to use from any thread).

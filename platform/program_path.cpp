@@ -14,9 +14,9 @@ std::string errno_text(int error) {
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-Result<std::string> find_program(std::string_view name,
-                                 std::optional<std::string_view> path_variable) {
-  if (name.empty()) return Error{errno_text(ENOENT)};
+base::Result<std::string> find_program(std::string_view name,
+                                       std::optional<std::string_view> path_variable) {
+  if (name.empty()) return base::Error{errno_text(ENOENT)};
   if (name.find('/') != std::string_view::npos) return std::string(name);
 
   const std::string_view path = path_variable.value_or("/bin:/usr/bin");
@@ -37,7 +37,7 @@ Result<std::string> find_program(std::string_view name,
     if (end == path.size()) break;
     start = end + 1;
   }
-  return Error{errno_text(found_not_executable ? EACCES : ENOENT)};
+  return base::Error{errno_text(found_not_executable ? EACCES : ENOENT)};
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace platform {
 
@@ -14,8 +14,8 @@ namespace platform {
 // current directory, and the first regular file there that we may execute is returned.
 // Errors: "Permission denied" when only non-executable files were found, otherwise
 // "No such file or directory" (the system's texts for EACCES and ENOENT).
-Result<std::string> find_program(std::string_view name,
-                                 std::optional<std::string_view> path_variable);
+base::Result<std::string> find_program(std::string_view name,
+                                       std::optional<std::string_view> path_variable);
 
 // The system's description of an errno value (strerror).
 std::string errno_text(int error);

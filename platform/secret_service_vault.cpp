@@ -22,14 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/secret_string.h"
 #include "platform/credential_vault.h"
 #include "platform/gobject_ptr.h"
-#include "platform/secret_memory.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* kItemLabel = "Tamzo shared sign-in";
 constexpr const char* kContentType = "text/plain";
 
 struct SecretValueUnref {
@@ -46,9 +45,9 @@ struct HashTableUnref {
 };
 using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
-Error service_error(const GError* error) {
+base::Error service_error(const GError* error) {
   const char* text = error != nullptr && error->message != nullptr ? error->message : "failed";
-  return Error{std::string("secret service: ") + text};
+  return base::Error{std::string("secret service: ") + text};
 }
 
 // The object went away between finding it and using it (another program deleted it).
@@ -86,27 +85,28 @@ std::size_t utf16_units(std::string_view text) {
   return units;
 }
 
-std::optional<Error> check_entry_id(const VaultEntryId& entry) {
+std::optional<base::Error> check_entry_id(const VaultEntryId& entry) {
   if (!is_text(entry.service) || !is_text(entry.account)) {
-    return Error{"credential vault: the service and account must be UTF-8 text without NUL"};
+    return base::Error{"credential vault: the service and account must be UTF-8 text without NUL"};
   }
   const std::size_t account = utf16_units(entry.account);
   if (account > kVaultMaxAccountUnits) {
-    return Error{"credential vault: the account is longer than " +
-                 std::to_string(kVaultMaxAccountUnits) + " characters"};
+    return base::Error{"credential vault: the account is longer than " +
+                       std::to_string(kVaultMaxAccountUnits) + " characters"};
   }
   if (account + 1 + utf16_units(entry.service) > kVaultMaxTargetUnits) {
-    return Error{"credential vault: the account and service together are longer than " +
-                 std::to_string(kVaultMaxTargetUnits - 1) + " characters"};
+    return base::Error{"credential vault: the account and service together are longer than " +
+                       std::to_string(kVaultMaxTargetUnits - 1) + " characters"};
   }
   return std::nullopt;
 }
 
-std::optional<Error> check_secret(std::string_view secret) {
-  if (!is_text(secret)) return Error{"credential vault: the secret is not UTF-8 text without NUL"};
+std::optional<base::Error> check_secret(std::string_view secret) {
+  if (!is_text(secret))
+    return base::Error{"credential vault: the secret is not UTF-8 text without NUL"};
   if (utf16_units(secret) > kVaultMaxSecretUnits) {
-    return Error{"credential vault: the secret is longer than " +
-                 std::to_string(kVaultMaxSecretUnits) + " characters"};
+    return base::Error{"credential vault: the secret is longer than " +
+                       std::to_string(kVaultMaxSecretUnits) + " characters"};
   }
   return std::nullopt;
 }
@@ -129,7 +129,7 @@ struct OpenVault {
   GObjectPtr<SecretCollection> default_collection;
 };
 
-Result<OpenVault> open_vault() {
+base::Result<OpenVault> open_vault() {
   GError* raw = nullptr;
   GObjectPtr<SecretService> service(secret_service_open_sync(
       SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
@@ -140,15 +140,15 @@ Result<OpenVault> open_vault() {
   error.reset(raw);
   if (error) return service_error(error.get());
   if (collection && secret_collection_get_locked(collection.get())) {
-    return Error{"secret service: the default keyring is locked"};
+    return base::Error{"secret service: the default keyring is locked"};
   }
   return OpenVault{std::move(service), std::move(collection)};
 }
 
 // Every item of any collection whose attributes include the entry's two; an error when one
 // of them is locked, since its secret can be neither read nor replaced.
-Result<std::vector<GObjectPtr<SecretItem>>> find_items(SecretService* service,
-                                                       const VaultEntryId& entry) {
+base::Result<std::vector<GObjectPtr<SecretItem>>> find_items(SecretService* service,
+                                                             const VaultEntryId& entry) {
   const HashTablePtr attributes = entry_attributes(entry);
   GError* raw = nullptr;
   GList* found = secret_service_search_sync(service, nullptr, attributes.get(), SECRET_SEARCH_ALL,
@@ -161,7 +161,8 @@ Result<std::vector<GObjectPtr<SecretItem>>> find_items(SecretService* service,
   g_list_free(found);
   if (error) return service_error(error.get());
   for (const auto& item : items) {
-    if (secret_item_get_locked(item.get())) return Error{"secret service: the entry is locked"};
+    if (secret_item_get_locked(item.get()))
+      return base::Error{"secret service: the entry is locked"};
   }
   return items;
 }
@@ -189,96 +190,88 @@ SecretItem* pick_item(const std::vector<GObjectPtr<SecretItem>>& items) {
   return best;
 }
 
-Status delete_item(SecretItem* item) {
+base::Status delete_item(SecretItem* item) {
   GError* raw = nullptr;
   const gboolean deleted = secret_item_delete_sync(item, nullptr, &raw);
   GErrorPtr error(raw);
   if (!deleted && !is_gone(error.get())) return service_error(error.get());
-  return ok_status();
+  return base::ok_status();
 }
-
-class SecretServiceVault final : public CredentialVault {
- public:
-  Result<std::optional<std::string>> read(const VaultEntryId& entry) override {
-    if (auto bad = check_entry_id(entry)) return *bad;
-    auto vault = open_vault();
-    if (!vault) return Error{vault.error()};
-    auto items = find_items(vault->service.get(), entry);
-    if (!items) return Error{items.error()};
-    SecretItem* item = pick_item(*items);
-    if (item == nullptr) return std::optional<std::string>();
-
-    GError* raw = nullptr;
-    const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
-    GErrorPtr error(raw);
-    if (!loaded) {
-      if (is_gone(error.get())) return std::optional<std::string>();
-      return service_error(error.get());
-    }
-    SecretValuePtr value(secret_item_get_secret(item));
-    if (!value) return Error{"secret service: the entry has no secret"};
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
-    std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-    value.reset();
-    if (!is_utf8(secret)) {
-      wipe(secret);
-      return Error{"secret service: the stored secret is not UTF-8 text"};
-    }
-    Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
-    wipe(secret);  // a short secret is copied, not moved
-    return answer;
-  }
-
-  Status write(const VaultEntryId& entry, std::string_view secret) override {
-    if (auto bad = check_entry_id(entry)) return *bad;
-    if (auto bad = check_secret(secret)) return *bad;
-    auto vault = open_vault();
-    if (!vault) return Error{vault.error()};
-    if (!vault->default_collection) return Error{"secret service: there is no default keyring"};
-    auto items = find_items(vault->service.get(), entry);
-    if (!items) return Error{items.error()};
-
-    const HashTablePtr attributes = entry_attributes(entry);
-    const SecretValuePtr value(
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kContentType));
-    GError* raw = nullptr;
-    // REPLACE: gnome-keyring gives the new secret to an item of the collection whose
-    // attributes include these two, rather than adding one beside it.
-    const GObjectPtr<SecretItem> written(secret_item_create_sync(
-        vault->default_collection.get(), nullptr, attributes.get(), kItemLabel, value.get(),
-        SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
-    GErrorPtr error(raw);
-    if (!written) return service_error(error.get());
-
-    // Any other item matching the two attributes (with more attributes, or in another
-    // collection) would stand beside the new secret; the entry is one item.
-    const std::string written_path = object_path(written.get());
-    for (const auto& item : *items) {
-      if (written_path == object_path(item.get())) continue;
-      if (auto deleted = delete_item(item.get()); !deleted) return deleted;
-    }
-    return ok_status();
-  }
-
-  Status remove(const VaultEntryId& entry) override {
-    if (auto bad = check_entry_id(entry)) return *bad;
-    auto vault = open_vault();
-    if (!vault) return Error{vault.error()};
-    auto items = find_items(vault->service.get(), entry);
-    if (!items) return Error{items.error()};
-    for (const auto& item : *items) {
-      if (auto deleted = delete_item(item.get()); !deleted) return deleted;
-    }
-    return ok_status();
-  }
-};
 
 }  // namespace
 
-CredentialVault& secret_service_vault() {
-  static SecretServiceVault vault;
-  return vault;
+base::Result<std::optional<std::string>> SecretServiceVault::read(const VaultEntryId& entry) {
+  if (auto bad = check_entry_id(entry)) return *bad;
+  auto vault = open_vault();
+  if (!vault) return vault.failure();
+  auto items = find_items(vault->service.get(), entry);
+  if (!items) return items.failure();
+  SecretItem* item = pick_item(*items);
+  if (item == nullptr) return std::optional<std::string>();
+
+  GError* raw = nullptr;
+  const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw);
+  GErrorPtr error(raw);
+  if (!loaded) {
+    if (is_gone(error.get())) return std::optional<std::string>();
+    return service_error(error.get());
+  }
+  SecretValuePtr value(secret_item_get_secret(item));
+  if (!value) return base::Error{"secret service: the entry has no secret"};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value.get(), &length);
+  std::string secret(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+  value.reset();
+  if (!is_utf8(secret)) {
+    base::wipe(secret);
+    return base::Error{"secret service: the stored secret is not UTF-8 text"};
+  }
+  base::Result<std::optional<std::string>> answer{std::optional<std::string>(std::move(secret))};
+  base::wipe(secret);  // a short secret is copied, not moved
+  return answer;
+}
+
+base::Status SecretServiceVault::write(const VaultEntryId& entry, std::string_view secret) {
+  if (auto bad = check_entry_id(entry)) return *bad;
+  if (auto bad = check_secret(secret)) return *bad;
+  auto vault = open_vault();
+  if (!vault) return vault.failure();
+  if (!vault->default_collection) return base::Error{"secret service: there is no default keyring"};
+  auto items = find_items(vault->service.get(), entry);
+  if (!items) return items.failure();
+
+  const HashTablePtr attributes = entry_attributes(entry);
+  const SecretValuePtr value(
+      secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kContentType));
+  GError* raw = nullptr;
+  // REPLACE: gnome-keyring gives the new secret to an item of the collection whose
+  // attributes include these two, rather than adding one beside it.
+  const GObjectPtr<SecretItem> written(secret_item_create_sync(
+      vault->default_collection.get(), nullptr, attributes.get(), item_label_.c_str(), value.get(),
+      SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
+  GErrorPtr error(raw);
+  if (!written) return service_error(error.get());
+
+  // Any other item matching the two attributes (with more attributes, or in another
+  // collection) would stand beside the new secret; the entry is one item.
+  const std::string written_path = object_path(written.get());
+  for (const auto& item : *items) {
+    if (written_path == object_path(item.get())) continue;
+    if (auto deleted = delete_item(item.get()); !deleted) return deleted;
+  }
+  return base::ok_status();
+}
+
+base::Status SecretServiceVault::remove(const VaultEntryId& entry) {
+  if (auto bad = check_entry_id(entry)) return *bad;
+  auto vault = open_vault();
+  if (!vault) return vault.failure();
+  auto items = find_items(vault->service.get(), entry);
+  if (!items) return items.failure();
+  for (const auto& item : *items) {
+    if (auto deleted = delete_item(item.get()); !deleted) return deleted;
+  }
+  return base::ok_status();
 }
 
 }  // namespace platform

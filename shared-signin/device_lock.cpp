@@ -56,13 +56,14 @@ bool lock_is_stale(const timespec& now, const timespec& last_write) {
   return elapsed > kLockStaleAfter.count();
 }
 
-Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir, LockRenewer& renewer,
-                                                         std::chrono::milliseconds wait) {
+base::Result<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir,
+                                                              LockRenewer& renewer,
+                                                              std::chrono::milliseconds wait) {
   // A directory in the shared temporary directory is checked before every use; any other is
   // made when the lock file cannot be created for want of it.
   bool prepared = dir.in_shared_temp;
   if (prepared) {
-    if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+    if (const base::Status ready = prepare_signin_dir(dir); !ready.ok()) {
       return DeviceLockError{false, ready.error()};
     }
   }
@@ -79,7 +80,7 @@ Outcome<DeviceLock, DeviceLockError> acquire_device_lock(const SigninDir& dir, L
     if (error == EINTR) continue;
     if (error == ENOENT && !prepared) {
       prepared = true;
-      if (const platform::Status ready = prepare_signin_dir(dir); !ready.ok()) {
+      if (const base::Status ready = prepare_signin_dir(dir); !ready.ok()) {
         return DeviceLockError{false, ready.error()};
       }
       continue;

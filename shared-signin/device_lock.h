@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shared-signin/lock_keeper.h"
-#include "shared-signin/outcome.h"
 #include "shared-signin/signin_dir.h"
 
 namespace tamzo::signin {
@@ -51,7 +51,7 @@ bool lock_is_stale(const timespec& now, const timespec& last_write);
 // stale, tries again every 40 ms until `wait` has passed; a stale file is taken over at once
 // (take_over_stale_lock), never removing a lock that another process made meanwhile. The held
 // file is renewed by `renewer`, which must outlive the lock.
-Outcome<DeviceLock, DeviceLockError> acquire_device_lock(
+base::Result<DeviceLock, DeviceLockError> acquire_device_lock(
     const SigninDir& dir, LockRenewer& renewer, std::chrono::milliseconds wait = kLockWait);
 
 // Gives the lock back: when held, removes the lock file if it is still the one this lock

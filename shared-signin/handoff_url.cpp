@@ -1,6 +1,6 @@
 #include "shared-signin/handoff_url.h"
 
-#include "shared-signin/unicode_text.h"
+#include "base/white_space.h"
 
 namespace tamzo::signin {
 namespace {
@@ -10,7 +10,7 @@ bool is_unreserved(char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-void append_percent_encoded(SecretString& out, std::string_view text) {
+void append_percent_encoded(base::SecretString& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
     if (is_unreserved(c)) {
@@ -27,13 +27,13 @@ void append_percent_encoded(SecretString& out, std::string_view text) {
 }  // namespace
 
 std::string percent_encode_component(std::string_view text) {
-  SecretString encoded;
+  base::SecretString encoded;
   append_percent_encoded(encoded, text);
   return std::string(encoded.view());
 }
 
 std::string normalize_next_path(std::string_view address) {
-  std::string_view rest = trim_white_space(address);
+  std::string_view rest = base::trim_white_space(address);
   if (const std::size_t scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
     rest.remove_prefix(scheme_end + 3);
   }
@@ -48,9 +48,9 @@ std::string normalize_next_path(std::string_view address) {
   return std::string("/").append(candidate, path_start);  // GCC 12 -O3: see url/host.cpp
 }
 
-SecretString session_handoff_url(std::string_view base_address, std::string_view ticket,
-                                 std::string_view next) {
-  SecretString address(base_address);
+base::SecretString session_handoff_url(std::string_view base_address, std::string_view ticket,
+                                       std::string_view next) {
+  base::SecretString address(base_address);
   address.append("/api/sso/session?ticket=");
   append_percent_encoded(address, ticket);
   address.append("&next=");
@@ -58,8 +58,8 @@ SecretString session_handoff_url(std::string_view base_address, std::string_view
   return address;
 }
 
-SecretString session_handoff_url(const SigninHttpClient& client, std::string_view ticket,
-                                 std::string_view next) {
+base::SecretString session_handoff_url(const SigninHttpClient& client, std::string_view ticket,
+                                       std::string_view next) {
   return session_handoff_url(client.settings.base_address, ticket, next);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/secret_string.h"
+#include "base/secret_string.h"
 #include "shared-signin/signin_http.h"
 
 namespace tamzo::signin {
@@ -20,10 +20,10 @@ std::string percent_encode_component(std::string_view text);
 std::string normalize_next_path(std::string_view address);
 
 // `base_address` "/api/sso/session?ticket=" ticket "&next=" next, both percent-encoded.
-SecretString session_handoff_url(std::string_view base_address, std::string_view ticket,
-                                 std::string_view next);
+base::SecretString session_handoff_url(std::string_view base_address, std::string_view ticket,
+                                       std::string_view next);
 // The same with the client's base address.
-SecretString session_handoff_url(const SigninHttpClient& client, std::string_view ticket,
-                                 std::string_view next);
+base::SecretString session_handoff_url(const SigninHttpClient& client, std::string_view ticket,
+                                       std::string_view next);
 
 }  // namespace tamzo::signin

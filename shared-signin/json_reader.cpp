@@ -36,7 +36,7 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-void append_utf8(WipedString& out, char32_t code_point) {
+void append_utf8(base::WipedString& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
   } else if (code_point < 0x800) {
@@ -313,7 +313,7 @@ class Reader {
   std::string_view text_;
   std::size_t at_ = 0;
   JsonEvents& events_;
-  WipedString scratch_;  // the string or name being read
+  base::WipedString scratch_;  // the string or name being read
 };
 
 // Builds the value with the library's own builder.
@@ -325,9 +325,9 @@ class ValueBuilder final : public JsonEvents {
   bool number_integer(std::int64_t value) override { return builder_.number_integer(value); }
   bool number_unsigned(std::uint64_t value) override { return builder_.number_unsigned(value); }
   bool number_float(double value) override { return builder_.number_float(value, no_text_); }
-  bool string(WipedString& value) override { return builder_.string(value); }
+  bool string(base::WipedString& value) override { return builder_.string(value); }
   bool start_object() override { return builder_.start_object(kUnknownSize); }
-  bool key(WipedString& name) override { return builder_.key(name); }
+  bool key(base::WipedString& name) override { return builder_.key(name); }
   bool end_object() override { return builder_.end_object(); }
   bool start_array() override { return builder_.start_array(kUnknownSize); }
   bool end_array() override { return builder_.end_array(); }
@@ -335,7 +335,7 @@ class ValueBuilder final : public JsonEvents {
  private:
   static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
   nlohmann::detail::json_sax_dom_parser<SecretJson> builder_;
-  const WipedString no_text_;
+  const base::WipedString no_text_;
 };
 
 }  // namespace

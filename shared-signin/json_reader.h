@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/secret_string.h"
 #include "shared-signin/secret_json.h"
-#include "shared-signin/secret_string.h"
 
 namespace tamzo::signin {
 
@@ -24,9 +24,9 @@ class JsonEvents {
   // double, an infinity or zero beyond the double's range.
   virtual bool number_float(double value) = 0;
   // Strings and names arrive with their escapes decoded; an escaped lone surrogate is U+FFFD.
-  virtual bool string(WipedString& value) = 0;
+  virtual bool string(base::WipedString& value) = 0;
   virtual bool start_object() = 0;
-  virtual bool key(WipedString& name) = 0;
+  virtual bool key(base::WipedString& name) = 0;
   virtual bool end_object() = 0;
   virtual bool start_array() = 0;
   virtual bool end_array() = 0;

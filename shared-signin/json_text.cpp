@@ -2,7 +2,7 @@
 
 namespace tamzo::signin {
 
-void append_json_string(SecretString& out, std::string_view text) {
+void append_json_string(base::SecretString& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (const char c : text) {

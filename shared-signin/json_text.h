@@ -3,12 +3,12 @@
 
 #include <string_view>
 
-#include "shared-signin/secret_string.h"
+#include "base/secret_string.h"
 
 namespace tamzo::signin {
 
 // Appends `text` as a JSON string: in double quotes, with '"' and '\' escaped, the control
 // characters as \b \f \n \r \t or \u00xx, and every other byte as it is.
-void append_json_string(SecretString& out, std::string_view text);
+void append_json_string(base::SecretString& out, std::string_view text);
 
 }  // namespace tamzo::signin

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "shared-signin/secret_string.h"
+#include "base/secret_string.h"
 
 namespace tamzo::signin {
 
-using SecretJson = nlohmann::basic_json<std::map, std::vector, WipedString, bool, std::int64_t,
-                                        std::uint64_t, double, WipingAllocator>;
+using SecretJson = nlohmann::basic_json<std::map, std::vector, base::WipedString, bool,
+                                        std::int64_t, std::uint64_t, double, base::WipingAllocator>;
 
 }  // namespace tamzo::signin

@@ -60,8 +60,8 @@ std::optional<SharedRecord> shared_record_new(std::string_view user_id,
   return record;
 }
 
-SecretString shared_record_to_json(const SharedRecord& record) {
-  SecretString json;
+base::SecretString shared_record_to_json(const SharedRecord& record) {
+  base::SecretString json;
   json.reserve(64 + record.user_id.size() + record.refresh_token.size());
   json.append("{\"v\":");
   json.append(std::to_string(record.v));

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/secret_string.h"
+#include "base/secret_string.h"
 
 namespace tamzo::signin {
 
@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxRefreshTokenBytes = 4096;
 struct SharedRecord {
   std::uint8_t v = 1;
   std::string user_id;
-  SecretString refresh_token;
+  base::SecretString refresh_token;
   std::int64_t updated_at = 0;
 };
 
@@ -35,7 +35,7 @@ std::optional<SharedRecord> shared_record_new(std::string_view user_id,
                                               std::string_view refresh_token);
 
 // {"v":1,"user_id":"…","refresh_token":"…","updated_at":…} with no white space.
-SecretString shared_record_to_json(const SharedRecord& record);
+base::SecretString shared_record_to_json(const SharedRecord& record);
 
 // Reads a stored record: one JSON object (members in any order, unknown names skipped, any
 // of the four names twice refused) or an array of three or four elements in the order v,

@@ -46,7 +46,7 @@ class RecordReader final : public JsonEvents {
     return scalar(s);
   }
   bool number_float(double) override { return scalar(Scalar{}); }
-  bool string(WipedString& value) override {
+  bool string(base::WipedString& value) override {
     Scalar s;
     s.text = &value;
     return scalar(s);
@@ -56,7 +56,7 @@ class RecordReader final : public JsonEvents {
   bool end_object() override { return end(); }
   bool end_array() override { return end(); }
 
-  bool key(WipedString& name) override {
+  bool key(base::WipedString& name) override {
     if (depth_ != 1) return true;  // inside a skipped value
     pending_ = field_named(std::string_view(name.data(), name.size()));
     if (pending_ == Field::kOther) return true;
@@ -82,7 +82,7 @@ class RecordReader final : public JsonEvents {
   struct Scalar {
     std::optional<std::int64_t> integer;
     bool too_large = false;
-    WipedString* text = nullptr;
+    base::WipedString* text = nullptr;
   };
 
   bool start(Form form) {
@@ -124,7 +124,7 @@ class RecordReader final : public JsonEvents {
         return true;
       case Field::kRefreshToken:
         if (value.text == nullptr) return false;
-        record_.refresh_token = SecretString(std::move(*value.text));
+        record_.refresh_token = base::SecretString(std::move(*value.text));
         return true;
       case Field::kUpdatedAt:
         if (!value.integer) return false;

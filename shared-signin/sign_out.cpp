@@ -8,13 +8,13 @@
 
 namespace tamzo::signin {
 
-Outcome<bool, SigninError> sign_out_everywhere(const SharedSigninContext& context) {
-  Outcome<DeviceLock, DeviceLockError> acquired =
+base::Result<bool, SigninError> sign_out_everywhere(const SharedSigninContext& context) {
+  base::Result<DeviceLock, DeviceLockError> acquired =
       acquire_device_lock(context.dir, context.lock_renewer, context.lock_wait);
   if (!acquired.ok()) return SigninError{SigninErrorKind::kBusy, {}};
   DeviceLock& lock = acquired.value();
 
-  const platform::Result<std::optional<SharedRecord>> record = read_shared_record(context);
+  const base::Result<std::optional<SharedRecord>> record = read_shared_record(context);
   if (!record.ok()) {
     release_device_lock(lock);
     return SigninError{SigninErrorKind::kNoVault, {}};

@@ -1,7 +1,7 @@
 // Sign-out everywhere: ends the device-wide sign-in for all of the maker's apps at once.
 #pragma once
 
-#include "shared-signin/outcome.h"
+#include "base/result.h"
 #include "shared-signin/signin_context.h"
 #include "shared-signin/signin_error.h"
 
@@ -12,6 +12,6 @@ namespace tamzo::signin {
 // advances the sign-out stamp. True when a valid record was present, false when none was;
 // the sign-out is complete in both cases. Errors: kBusy (no lock: nothing else happens),
 // kNoVault (the vault read or delete failed: the stamp is not written).
-Outcome<bool, SigninError> sign_out_everywhere(const SharedSigninContext& context);
+base::Result<bool, SigninError> sign_out_everywhere(const SharedSigninContext& context);
 
 }  // namespace tamzo::signin

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "platform/unique_fd.h"
-#include "shared-signin/unicode_text.h"
 
 namespace tamzo::signin {
 namespace {
@@ -25,30 +25,28 @@ bool set_and_not_empty(const std::optional<std::string>& value) {
   return value.has_value() && !value->empty();
 }
 
-platform::Error system_error(int code) {
-  return platform::Error{std::system_category().message(code)};
-}
+base::Error system_error(int code) { return base::Error{std::system_category().message(code)}; }
 
 // Checks the directory at `path` through a descriptor, so that what is checked is what is
 // changed: a real directory (not a symbolic link) owned by this user, made 0700 when group or
 // others may write it.
-platform::Status make_own_dir_private(const std::filesystem::path& path) {
+base::Status make_own_dir_private(const std::filesystem::path& path) {
   const platform::UniqueFd dir(
       ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.valid()) {
     const int error = errno;
-    if (error == ELOOP) return platform::Error{"the sign-in directory is a symbolic link"};
+    if (error == ELOOP) return base::Error{"the sign-in directory is a symbolic link"};
     return system_error(error == ENOTDIR ? EEXIST : error);
   }
   struct stat status {};
   if (::fstat(dir.get(), &status) != 0) return system_error(errno);
   if (status.st_uid != ::geteuid()) {
-    return platform::Error{"the sign-in directory belongs to another user"};
+    return base::Error{"the sign-in directory belongs to another user"};
   }
   if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(dir.get(), 0700) != 0) {
     return system_error(errno);
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace
@@ -64,7 +62,7 @@ std::uint32_t fnv1a_low32(std::string_view bytes) {
 
 std::string signin_dir_name(const std::optional<std::string>& home) {
   std::string_view bytes;
-  if (home.has_value() && is_utf8(*home)) bytes = *home;
+  if (home.has_value() && base::is_utf8(*home)) bytes = *home;
   char digits[9] = {};
   std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(fnv1a_low32(bytes)));
   return "tamzo-signin-" + std::string(digits, 8);
@@ -94,17 +92,17 @@ SigninEnvironment signin_environment() {
 
 SigninDir shared_signin_dir() { return signin_dir_for(signin_environment()); }
 
-platform::Status prepare_signin_dir(const SigninDir& dir) {
+base::Status prepare_signin_dir(const SigninDir& dir) {
   std::error_code error;
   if (!dir.in_shared_temp) {
     std::filesystem::create_directories(dir.path, error);
-    if (error) return platform::Error{error.message()};
-    return platform::ok_status();
+    if (error) return base::Error{error.message()};
+    return base::ok_status();
   }
   const std::filesystem::path parent = dir.path.parent_path();
   if (!parent.empty()) {
     std::filesystem::create_directories(parent, error);
-    if (error) return platform::Error{error.message()};
+    if (error) return base::Error{error.message()};
   }
   if (::mkdir(dir.path.c_str(), 0700) != 0 && errno != EEXIST) return system_error(errno);
   return make_own_dir_private(dir.path);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tamzo::signin {
 
@@ -48,7 +48,7 @@ SigninDir shared_signin_dir();
 // temporary directory the last component is made with mode 0700, one of this user that group
 // or others may write is made 0700, and one that is a symbolic link, not a directory, or owned
 // by another user is refused. The error is the system's text.
-platform::Status prepare_signin_dir(const SigninDir& dir);
+base::Status prepare_signin_dir(const SigninDir& dir);
 
 // False when the directory lies in the shared temporary directory and is not a real
 // directory owned by this user (or is missing); true otherwise. Creates nothing, but makes

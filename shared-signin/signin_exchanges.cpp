@@ -6,96 +6,97 @@ namespace tamzo::signin {
 namespace {
 
 // The member `name` of `value` when `value` is an object and the member a string.
-const WipedString* string_member(const SecretJson& value, const char* name) {
+const base::WipedString* string_member(const SecretJson& value, const char* name) {
   if (!value.is_object()) return nullptr;
   const auto member = value.find(name);
   if (member == value.end() || !member->is_string()) return nullptr;
-  return member->get_ptr<const WipedString*>();
+  return member->get_ptr<const base::WipedString*>();
 }
 
-std::string_view view_of(const WipedString& text) { return {text.data(), text.size()}; }
+std::string_view view_of(const base::WipedString& text) { return {text.data(), text.size()}; }
 
-Outcome<SecretJson, SigninNetError> post_for_json(const SigninHttpClient& client,
-                                                  std::string_view path, const SecretString& body,
-                                                  std::optional<std::string_view> bearer) {
+base::Result<SecretJson, SigninNetError> post_for_json(const SigninHttpClient& client,
+                                                       std::string_view path,
+                                                       const base::SecretString& body,
+                                                       std::optional<std::string_view> bearer) {
   SigninRequest request;
   request.path = path;
   request.json_body = body.view();
   request.bearer = bearer;
   request.reading = BodyReading::kRead;
-  Outcome<HttpReply, SigninNetError> reply = send_signin_request(client, request);
+  base::Result<HttpReply, SigninNetError> reply = send_signin_request(client, request);
   if (!reply.ok()) return reply.error();
   return read_json_reply(reply.value());
 }
 
 }  // namespace
 
-SecretString refresh_body(std::string_view refresh_token) {
-  SecretString body("{\"refreshToken\":");
+base::SecretString refresh_body(std::string_view refresh_token) {
+  base::SecretString body("{\"refreshToken\":");
   append_json_string(body, refresh_token);
   body.push_back('}');
   return body;
 }
 
-SecretString ticket_body() { return SecretString("{\"panel\":\"zuvi-desktop\"}"); }
+base::SecretString ticket_body() { return base::SecretString("{\"panel\":\"zuvi-desktop\"}"); }
 
-SecretString client_session_body(std::string_view ticket) {
-  SecretString body("{\"ticket\":");
+base::SecretString client_session_body(std::string_view ticket) {
+  base::SecretString body("{\"ticket\":");
   append_json_string(body, ticket);
   body.push_back('}');
   return body;
 }
 
-SecretString logout_body(std::string_view refresh_token) {
-  SecretString body("{\"everywhere\":true,\"refreshToken\":");
+base::SecretString logout_body(std::string_view refresh_token) {
+  base::SecretString body("{\"everywhere\":true,\"refreshToken\":");
   append_json_string(body, refresh_token);
   body.push_back('}');
   return body;
 }
 
-Outcome<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient& client,
-                                                          std::string_view refresh_token) {
-  const Outcome<SecretJson, SigninNetError> value =
+base::Result<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient& client,
+                                                               std::string_view refresh_token) {
+  const base::Result<SecretJson, SigninNetError> value =
       post_for_json(client, kRefreshPath, refresh_body(refresh_token), std::nullopt);
   if (!value.ok()) return value.error();
-  const WipedString* token = string_member(value.value(), "token");
-  const WipedString* next_refresh_token = string_member(value.value(), "refreshToken");
+  const base::WipedString* token = string_member(value.value(), "token");
+  const base::WipedString* next_refresh_token = string_member(value.value(), "refreshToken");
   if (token == nullptr || next_refresh_token == nullptr) return SigninNetError::kBadReply;
-  return RefreshedSession{SecretString(view_of(*token)),
-                          SecretString(view_of(*next_refresh_token))};
+  return RefreshedSession{base::SecretString(view_of(*token)),
+                          base::SecretString(view_of(*next_refresh_token))};
 }
 
-Outcome<SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient& client,
-                                                         std::string_view access_token) {
-  const Outcome<SecretJson, SigninNetError> value =
+base::Result<base::SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient& client,
+                                                                    std::string_view access_token) {
+  const base::Result<SecretJson, SigninNetError> value =
       post_for_json(client, kTicketPath, ticket_body(), access_token);
   if (!value.ok()) return value.error();
-  const WipedString* ticket = string_member(value.value(), "ticket");
+  const base::WipedString* ticket = string_member(value.value(), "ticket");
   if (ticket == nullptr || ticket->size() < kMinTicketBytes) return SigninNetError::kBadReply;
-  return SecretString(view_of(*ticket));
+  return base::SecretString(view_of(*ticket));
 }
 
-Outcome<ClientSession, SigninNetError> redeem_client_session(const SigninHttpClient& client,
-                                                             std::string_view ticket) {
-  const Outcome<SecretJson, SigninNetError> value =
+base::Result<ClientSession, SigninNetError> redeem_client_session(const SigninHttpClient& client,
+                                                                  std::string_view ticket) {
+  const base::Result<SecretJson, SigninNetError> value =
       post_for_json(client, kClientSessionPath, client_session_body(ticket), std::nullopt);
   if (!value.ok()) return value.error();
   const SecretJson& reply = value.value();
   if (!reply.is_object()) return SigninNetError::kBadReply;
   const auto user = reply.find("user");
   if (user == reply.end()) return SigninNetError::kBadReply;
-  const WipedString* user_id = string_member(*user, "id");
-  const WipedString* token = string_member(reply, "token");
-  const WipedString* refresh_token = string_member(reply, "refreshToken");
+  const base::WipedString* user_id = string_member(*user, "id");
+  const base::WipedString* token = string_member(reply, "token");
+  const base::WipedString* refresh_token = string_member(reply, "refreshToken");
   if (user_id == nullptr || user_id->empty() || token == nullptr || refresh_token == nullptr) {
     return SigninNetError::kBadReply;
   }
-  return ClientSession{std::string(view_of(*user_id)), SecretString(view_of(*token)),
-                       SecretString(view_of(*refresh_token))};
+  return ClientSession{std::string(view_of(*user_id)), base::SecretString(view_of(*token)),
+                       base::SecretString(view_of(*refresh_token))};
 }
 
 void logout_everywhere(const SigninHttpClient& client, std::string_view refresh_token) {
-  const SecretString body = logout_body(refresh_token);
+  const base::SecretString body = logout_body(refresh_token);
   SigninRequest request;
   request.path = kLogoutPath;
   request.json_body = body.view();

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/outcome.h"
-#include "shared-signin/secret_string.h"
+#include "base/result.h"
+#include "base/secret_string.h"
 #include "shared-signin/signin_error.h"
 #include "shared-signin/signin_http.h"
 
@@ -18,37 +18,38 @@ inline constexpr std::string_view kLogoutPath = "/api/auth/logout";
 inline constexpr std::size_t kMinTicketBytes = 16;
 
 struct RefreshedSession {
-  SecretString token;
-  SecretString refresh_token;
+  base::SecretString token;
+  base::SecretString refresh_token;
 };
 
 struct ClientSession {
   std::string user_id;
-  SecretString access_token;
-  SecretString refresh_token;
+  base::SecretString access_token;
+  base::SecretString refresh_token;
 };
 
 // The request bodies: compact JSON objects, members in the byte order of their keys.
-SecretString refresh_body(std::string_view refresh_token);  // {"refreshToken":…}
-SecretString ticket_body();                                 // {"panel":"zuvi-desktop"}
-SecretString client_session_body(std::string_view ticket);  // {"ticket":…}
-SecretString logout_body(std::string_view refresh_token);  // {"everywhere":true,"refreshToken":…}
+base::SecretString refresh_body(std::string_view refresh_token);  // {"refreshToken":…}
+base::SecretString ticket_body();                                 // {"panel":"zuvi-desktop"}
+base::SecretString client_session_body(std::string_view ticket);  // {"ticket":…}
+base::SecretString logout_body(
+    std::string_view refresh_token);  // {"everywhere":true,"refreshToken":…}
 
 // POST /api/auth/refresh. The reply's `token` and `refreshToken` must both be strings, else
 // kBadReply.
-Outcome<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient& client,
-                                                          std::string_view refresh_token);
+base::Result<RefreshedSession, SigninNetError> refresh_session(const SigninHttpClient& client,
+                                                               std::string_view refresh_token);
 
 // POST /api/sso/ticket with "Authorization: Bearer <access_token>" (the token as given). The
 // reply's `ticket` must be a string of at least 16 bytes, returned as it is; else kBadReply.
-Outcome<SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient& client,
-                                                         std::string_view access_token);
+base::Result<base::SecretString, SigninNetError> request_sso_ticket(const SigninHttpClient& client,
+                                                                    std::string_view access_token);
 
 // POST /api/sso/client-session with the ticket as given. The reply must hold `user` an object
 // with `id` a non-empty string, and `token` and `refreshToken` strings (either may be empty);
 // else kBadReply.
-Outcome<ClientSession, SigninNetError> redeem_client_session(const SigninHttpClient& client,
-                                                             std::string_view ticket);
+base::Result<ClientSession, SigninNetError> redeem_client_session(const SigninHttpClient& client,
+                                                                  std::string_view ticket);
 
 // POST /api/auth/logout. Every failure is ignored; the reply is not read past its status.
 void logout_everywhere(const SigninHttpClient& client, std::string_view refresh_token);

@@ -22,7 +22,8 @@ class HeaderList {
   HeaderList& operator=(const HeaderList&) = delete;
   ~HeaderList() {
     for (curl_slist* item = list_; item != nullptr; item = item->next) {
-      if (item->data != nullptr) wipe_bytes(item->data, std::char_traits<char>::length(item->data));
+      if (item->data != nullptr)
+        base::wipe_bytes(item->data, std::char_traits<char>::length(item->data));
     }
     curl_slist_free_all(list_);
   }
@@ -53,7 +54,7 @@ struct Transfer {
   Clock::time_point status_arrived;
   long status = 0;
   bool body_too_large = false;
-  SecretString body;
+  base::SecretString body;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -146,8 +147,8 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
-Outcome<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
-                                                       const SigninRequest& request) {
+base::Result<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
+                                                            const SigninRequest& request) {
   // An unusable token is refused here, before anything leaves the machine.
   if (request.bearer && !is_valid_header_value(*request.bearer)) return SigninNetError::kOffline;
 
@@ -162,7 +163,7 @@ Outcome<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& c
                       headers.add("Accept:") &&  // no headers beyond the ones named
                       headers.add("Expect:");
   if (request.bearer) {
-    SecretString authorization("Authorization: Bearer ");
+    base::SecretString authorization("Authorization: Bearer ");
     authorization.append(*request.bearer);
     headers_made = headers_made && headers.add(authorization.data());
   }
@@ -222,7 +223,7 @@ Outcome<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& c
   return reply;
 }
 
-Outcome<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply) {
+base::Result<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply) {
   if (reply.status == 401 || reply.status == 403) return SigninNetError::kRefused;
   if (reply.status < 200 || reply.status > 299) return SigninNetError::kOffline;
   if (!reply.body_complete) return SigninNetError::kBadReply;

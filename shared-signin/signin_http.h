@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/outcome.h"
+#include "base/result.h"
+#include "base/secret_string.h"
 #include "shared-signin/secret_json.h"
-#include "shared-signin/secret_string.h"
 #include "shared-signin/signin_error.h"
 
 namespace tamzo::signin {
@@ -55,7 +55,7 @@ std::string signin_address(const SigninHttpClient& client, std::string_view path
 struct HttpReply {
   long status = 0;
   bool body_complete = false;
-  SecretString body;
+  base::SecretString body;
 };
 
 enum class BodyReading { kRead, kDrop };
@@ -73,11 +73,11 @@ bool is_valid_header_value(std::string_view value);
 // Sends the POST and waits for the reply's status (and body). kOffline when no status came:
 // no connection, TLS failure, the time-out, or a bearer token that is not a valid header
 // value (then nothing is sent at all). Redirects are not followed.
-Outcome<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
-                                                       const SigninRequest& request);
+base::Result<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
+                                                            const SigninRequest& request);
 
 // 401 or 403: kRefused. 200 to 299: the body as one JSON value of any kind, or kBadReply when
 // it was not read whole or is not JSON. Any other status: kOffline.
-Outcome<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply);
+base::Result<SecretJson, SigninNetError> read_json_reply(const HttpReply& reply);
 
 }  // namespace tamzo::signin

@@ -9,8 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "base/utf8.h"
+#include "base/white_space.h"
 #include "platform/unique_fd.h"
-#include "shared-signin/unicode_text.h"
 
 namespace tamzo::signin {
 namespace {
@@ -22,8 +23,8 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::int64_t parse_signed_out_at(std::string_view text) {
-  if (!is_utf8(text)) return 0;
-  std::string_view number = trim_white_space(text);
+  if (!base::is_utf8(text)) return 0;
+  std::string_view number = base::trim_white_space(text);
   std::string_view digits = number;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
   if (digits.empty()) return 0;

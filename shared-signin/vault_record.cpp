@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shared-signin/secret_string.h"
-#include "shared-signin/unicode_text.h"
+#include "base/secret_string.h"
+#include "base/utf8.h"
 #include "tamzo/build_settings.h"
 
 namespace tamzo::signin {
@@ -18,7 +18,7 @@ platform::VaultEntryId vault_open_entry(const SharedSigninContext& context) {
 }
 
 std::optional<std::size_t> utf16_length(std::string_view text) {
-  if (!is_utf8(text)) return std::nullopt;
+  if (!base::is_utf8(text)) return std::nullopt;
   std::size_t units = 0;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -28,31 +28,29 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
   return units;
 }
 
-platform::Status vault_write_record(const SharedSigninContext& context, std::string_view json) {
+base::Status vault_write_record(const SharedSigninContext& context, std::string_view json) {
   const std::optional<std::size_t> units = utf16_length(json);
-  if (!units) return platform::Error{"the record is not valid text"};
+  if (!units) return base::Error{"the record is not valid text"};
   if (*units > kMaxRecordJsonUnits) {
-    return platform::Error{"the record is too long for the credential vault"};
+    return base::Error{"the record is too long for the credential vault"};
   }
   return context.vault.write(vault_open_entry(context), json);
 }
 
-platform::Status vault_delete_record(const SharedSigninContext& context) {
+base::Status vault_delete_record(const SharedSigninContext& context) {
   return context.vault.remove(vault_open_entry(context));
 }
 
-platform::Result<std::optional<SharedRecord>> read_shared_record(
-    const SharedSigninContext& context) {
-  platform::Result<std::optional<std::string>> secret =
-      context.vault.read(vault_open_entry(context));
-  if (!secret.ok()) return platform::Error{secret.error()};
+base::Result<std::optional<SharedRecord>> read_shared_record(const SharedSigninContext& context) {
+  base::Result<std::optional<std::string>> secret = context.vault.read(vault_open_entry(context));
+  if (!secret.ok()) return secret.failure();
   if (!secret.value().has_value()) return std::optional<SharedRecord>();
   std::string& text = *secret.value();
   std::optional<SharedRecord> record;
-  const bool is_text = is_utf8(text);
+  const bool is_text = base::is_utf8(text);
   if (is_text) record = shared_record_from_json(text);
-  wipe_string(text);
-  if (!is_text) return platform::Error{"the stored record is not valid text"};
+  base::wipe(text);
+  if (!is_text) return base::Error{"the stored record is not valid text"};
   return record;
 }
 

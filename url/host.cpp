@@ -1,9 +1,9 @@
 #include "url/host.h"
 
+#include "base/utf8.h"
 #include "url/idna.h"
 #include "url/ip_address.h"
 #include "url/percent_encode.h"
-#include "url/utf8.h"
 
 namespace url::detail {
 namespace {
@@ -62,7 +62,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
 
   const std::string domain = percent_decode(input);
   // Decoding with replacement would put U+FFFD here, which UTS #46 refuses.
-  if (!is_valid_utf8(domain)) return std::nullopt;
+  if (!base::is_utf8(domain)) return std::nullopt;
   std::optional<std::string> ascii = domain_to_ascii(domain);
   if (!ascii) return std::nullopt;
   for (char c : *ascii) {

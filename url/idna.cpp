@@ -2,12 +2,12 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uidna.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "base/utf8.h"
 #include "url/punycode.h"
 
 namespace url::detail {
@@ -74,12 +74,10 @@ std::size_t separator_length(std::string_view domain, std::size_t at) {
 
 std::u32string code_points(std::string_view text) {
   std::u32string points;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    points.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+  for (std::size_t position = 0; position < text.size();) {
+    const base::Utf8Char next = base::utf8_char_at(text, position);
+    points.push_back(next.code_point < 0 ? U'\uFFFD' : static_cast<char32_t>(next.code_point));
+    position += next.length;
   }
   return points;
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "url/host.h"
 #include "url/percent_encode.h"
 #include "url/scheme.h"
 #include "url/url.h"
 #include "url/url_record.h"
-#include "url/utf8.h"
 
 namespace url {
 namespace {
@@ -526,7 +526,7 @@ std::optional<UrlRecord> Parser::run() {
 std::optional<Url> parse(std::string_view input, const Url* base) {
   // Offsets are 32-bit and encoding can triple the size.
   if (input.size() > 0x3FFFFFFF) return std::nullopt;
-  if (!detail::is_valid_utf8(input)) return std::nullopt;
+  if (!base::is_utf8(input)) return std::nullopt;
   std::string storage;
   const std::string_view cleaned = clean_input(input, storage);
   std::optional<UrlRecord> record = Parser(cleaned, base).run();

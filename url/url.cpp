@@ -1,9 +1,9 @@
 // Url accessors, origin, and the public host and port helpers.
 #include "url/url.h"
 
+#include "base/utf8.h"
 #include "url/host.h"
 #include "url/scheme.h"
-#include "url/utf8.h"
 
 namespace url {
 
@@ -65,7 +65,7 @@ std::string Url::origin() const {
 }
 
 std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
-  if (!detail::is_valid_utf8(input)) return std::nullopt;
+  if (!base::is_utf8(input)) return std::nullopt;
   return detail::parse_host(input, is_opaque);
 }
 

@@ -11,37 +11,37 @@
 namespace fw {
 namespace {
 
-platform::Result<std::string> present(const char* path, std::string_view what) {
+base::Result<std::string> present(const char* path, std::string_view what) {
   if (path == nullptr || *path == '\0') {
-    return platform::Error{"the " + std::string(what) + " directory is not set for this user"};
+    return base::Error{"the " + std::string(what) + " directory is not set for this user"};
   }
   return std::string(path);
 }
 
-platform::Result<std::string> special(GUserDirectory which, std::string_view what) {
+base::Result<std::string> special(GUserDirectory which, std::string_view what) {
   return present(g_get_user_special_dir(which), what);
 }
 
-platform::Result<std::string> under(platform::Result<std::string> base, std::string_view child) {
+base::Result<std::string> under(base::Result<std::string> base, std::string_view child) {
   if (!base) return base;
   const std::string parts[] = {*base, std::string(child)};
   return path_ops::join(parts);
 }
 
-platform::Result<std::string> program_folder() {
+base::Result<std::string> program_folder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return platform::Error{"the folder of the running program is unknown"};
+  if (error) return base::Error{"the folder of the running program is unknown"};
   return program.parent_path().string();
 }
 
-platform::Result<std::string> executable_folder() {
+base::Result<std::string> executable_folder() {
   const char* bin = std::getenv("XDG_BIN_HOME");
   if (bin != nullptr && path_ops::is_absolute(bin)) return std::string(bin);
   return under(present(g_get_home_dir(), "home"), ".local/bin");
 }
 
-platform::Result<std::string> plain(BaseDirectory directory) {
+base::Result<std::string> plain(BaseDirectory directory) {
   switch (directory) {
     case BaseDirectory::kAudio:
       return special(G_USER_DIRECTORY_MUSIC, "audio");
@@ -84,7 +84,7 @@ platform::Result<std::string> plain(BaseDirectory directory) {
     case BaseDirectory::kTemplate:
       return special(G_USER_DIRECTORY_TEMPLATES, "template");
   }
-  return platform::Error{"unknown base directory"};
+  return base::Error{"unknown base directory"};
 }
 
 bool of_the_app(BaseDirectory directory) {
@@ -101,11 +101,11 @@ std::optional<BaseDirectory> base_directory_from_id(std::uint64_t id) {
   return static_cast<BaseDirectory>(id);
 }
 
-platform::Result<std::string> base_directory_path(BaseDirectory directory,
-                                                  std::string_view identifier) {
-  platform::Result<std::string> base = plain(directory);
+base::Result<std::string> base_directory_path(BaseDirectory directory,
+                                              std::string_view identifier) {
+  base::Result<std::string> base = plain(directory);
   if (!base || !of_the_app(directory)) return base;
-  if (identifier.empty()) return platform::Error{"the application has no identifier"};
+  if (identifier.empty()) return base::Error{"the application has no identifier"};
   base = under(std::move(base), identifier);
   if (directory == BaseDirectory::kAppLog) base = under(std::move(base), "logs");
   return base;

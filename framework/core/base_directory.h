@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace fw {
 
@@ -45,7 +45,6 @@ std::optional<BaseDirectory> base_directory_from_id(std::uint64_t id);
 
 // The directory's path. An error when the user has no such directory (a user directory
 // that is not configured) or, for App* ones, when `identifier` is empty.
-platform::Result<std::string> base_directory_path(BaseDirectory directory,
-                                                  std::string_view identifier);
+base::Result<std::string> base_directory_path(BaseDirectory directory, std::string_view identifier);
 
 }  // namespace fw

@@ -20,32 +20,31 @@ std::string missing_text(const ArgsOf& args, std::string_view key) {
       "command " + std::string(args.command) + " missing required key " + std::string(key));
 }
 
-platform::Result<std::uint64_t> required_u64(const ArgsOf& args, std::string_view key) {
+base::Result<std::uint64_t> required_u64(const ArgsOf& args, std::string_view key) {
   auto value = optional_u64(args, key);
-  if (!value) return platform::Error{value.error()};
-  if (!*value) return platform::Error{missing_text(args, key)};
+  if (!value) return value.failure();
+  if (!*value) return base::Error{missing_text(args, key)};
   return **value;
 }
 
-platform::Result<double> required_double(const ArgsOf& args, std::string_view key) {
+base::Result<double> required_double(const ArgsOf& args, std::string_view key) {
   auto value = optional_double(args, key);
-  if (!value) return platform::Error{value.error()};
-  if (!*value) return platform::Error{missing_text(args, key)};
+  if (!value) return value.failure();
+  if (!*value) return base::Error{missing_text(args, key)};
   return **value;
 }
 
-platform::Result<std::vector<std::string>> required_strings(const ArgsOf& args,
-                                                            std::string_view key) {
+base::Result<std::vector<std::string>> required_strings(const ArgsOf& args, std::string_view key) {
   const json& value = any_value(args, key);
-  if (value.is_null()) return platform::Error{missing_text(args, key)};
+  if (value.is_null()) return base::Error{missing_text(args, key)};
   if (!value.is_array()) {
-    return platform::Error{invalid_args_text(args, key, "expected an array of strings")};
+    return base::Error{invalid_args_text(args, key, "expected an array of strings")};
   }
   std::vector<std::string> out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (!value[i].is_string()) {
-      return platform::Error{invalid_args_text(
+      return base::Error{invalid_args_text(
           args, key, "expected an array of strings; item " + std::to_string(i) + " is not one")};
     }
     out.push_back(value[i].get<std::string>());
@@ -62,23 +61,23 @@ std::int64_t pixels(double value) {
 
 // The app-level events a page may register for; none exists on desktop Linux, so the
 // listener is only checked, not kept.
-platform::Result<json> listener_args(const ArgsOf& args) {
+base::Result<json> listener_args(const ArgsOf& args) {
   auto event = required_string(args, "event");
-  if (!event) return platform::Error{event.error()};
+  if (!event) return event.failure();
   auto handler = required_u64(args, "handler");
-  if (!handler) return platform::Error{handler.error()};
+  if (!handler) return handler.failure();
   return json(nullptr);
 }
 
-platform::Result<json> resolve_directory(const ArgsOf& args, const PathSurroundings& surroundings) {
+base::Result<json> resolve_directory(const ArgsOf& args, const PathSurroundings& surroundings) {
   auto id = required_u64(args, "directory");
-  if (!id) return platform::Error{id.error()};
+  if (!id) return id.failure();
   auto path = optional_string(args, "path");
-  if (!path) return platform::Error{path.error()};
+  if (!path) return path.failure();
   auto directory = base_directory_from_id(*id);
-  if (!directory) return platform::Error{"unknown base directory"};
+  if (!directory) return base::Error{"unknown base directory"};
   auto base = base_directory_path(*directory, surroundings.identifier);
-  if (!base) return platform::Error{base.error()};
+  if (!base) return base.failure();
   if (!*path) return json(*base);
   const std::string parts[] = {*base, **path};
   return json(path_ops::join(parts));
@@ -198,20 +197,20 @@ std::optional<json> webview_query_answer(std::string_view command, const WindowF
   return facts_answer(kWebviewFacts, command, facts);
 }
 
-platform::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args) {
+base::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args) {
   auto label = optional_string(args, "label");
-  if (!label) return platform::Error{label.error()};
+  if (!label) return label.failure();
   if (!*label) return caller;
   auto named = app.window(**label);
-  if (!named) return platform::Error{"window not found"};
+  if (!named) return base::Error{"window not found"};
   return *named;
 }
 
-platform::Result<Position> point_args(const ArgsOf& args) {
+base::Result<Position> point_args(const ArgsOf& args) {
   auto x = required_double(args, "x");
-  if (!x) return platform::Error{x.error()};
+  if (!x) return x.failure();
   auto y = required_double(args, "y");
-  if (!y) return platform::Error{y.error()};
+  if (!y) return y.failure();
   return Position{*x, *y};
 }
 
@@ -221,7 +220,7 @@ namespace {
 template <class Op>
 Answer on_path(const ArgsOf& args, Op op) {
   auto path = required_string(args, "path");
-  if (!path) return platform::Error{path.error()};
+  if (!path) return path.failure();
   return op(*path);
 }
 
@@ -229,7 +228,7 @@ Answer on_path(const ArgsOf& args, Op op) {
 template <class Op>
 Answer on_paths(const ArgsOf& args, Op op) {
   auto parts = required_strings(args, "paths");
-  if (!parts) return platform::Error{parts.error()};
+  if (!parts) return parts.failure();
   return op(*parts);
 }
 
@@ -238,7 +237,7 @@ constexpr PathQuery kPathQueries[] = {
      [](const ArgsOf& args, const PathSurroundings&) {
        return on_path(args, [&args](const std::string& path) -> Answer {
          auto ext = optional_string(args, "ext");
-         if (!ext) return platform::Error{ext.error()};
+         if (!ext) return ext.failure();
          return json(path_ops::basename(path, ext->value_or("")));
        });
      }},
@@ -251,7 +250,7 @@ constexpr PathQuery kPathQueries[] = {
      [](const ArgsOf& args, const PathSurroundings&) {
        return on_path(args, [](const std::string& path) -> Answer {
          auto ext = path_ops::extname(path);
-         if (!ext) return platform::Error{"no extension"};
+         if (!ext) return base::Error{"no extension"};
          return json(*ext);
        });
      }},
@@ -278,7 +277,7 @@ constexpr PathQuery kPathQueries[] = {
          bool absolute = false;
          for (const std::string& part : parts) absolute = absolute || path_ops::is_absolute(part);
          if (!absolute && surroundings.cwd.empty()) {
-           return platform::Error{"the current directory is unknown"};
+           return base::Error{"the current directory is unknown"};
          }
          return json(path_ops::resolve(parts, surroundings.cwd));
        });

@@ -9,15 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/app.h"
 #include "framework/backend.h"
 #include "framework/context.h"
 #include "framework/ipc/args.h"
-#include "platform/result.h"
 
 namespace fw {
 
-using Answer = platform::Result<nlohmann::json>;
+using Answer = base::Result<nlohmann::json>;
 // An answer, or nullopt when the plugin has no such command.
 using CommandAnswer = std::optional<Answer>;
 
@@ -51,10 +51,10 @@ std::optional<nlohmann::json> webview_query_answer(std::string_view command,
 
 // The window a window or webview command asks about: the one its optional `label`
 // argument names, else the calling window. An unknown label is "window not found".
-platform::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args);
+base::Result<Window> target_window(const App& app, const Window& caller, const ArgsOf& args);
 
 // The screen point of monitor_from_point: numbers `x` and `y`, both required.
-platform::Result<Position> point_args(const ArgsOf& args);
+base::Result<Position> point_args(const ArgsOf& args);
 
 // What the path commands read besides their arguments.
 struct PathSurroundings {

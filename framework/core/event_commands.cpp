@@ -6,20 +6,20 @@
 namespace fw {
 namespace {
 
-platform::Result<std::string> event_name(const ArgsOf& args) {
+base::Result<std::string> event_name(const ArgsOf& args) {
   auto event = required_string(args, "event");
   if (!event) return event;
   if (!is_valid_event_name(*event)) {
-    return platform::Error{
+    return base::Error{
         invalid_args_text(args, "event", "event names may hold only letters, digits and \"-/:_\"")};
   }
   return event;
 }
 
-platform::Result<std::uint64_t> handler_id(const ArgsOf& args, std::string_view key) {
+base::Result<std::uint64_t> handler_id(const ArgsOf& args, std::string_view key) {
   auto id = optional_u64(args, key);
-  if (!id) return platform::Error{id.error()};
-  if (!*id) return platform::Error{invalid_args_text(args, key, "missing required key")};
+  if (!id) return id.failure();
+  if (!*id) return base::Error{invalid_args_text(args, key, "missing required key")};
   return **id;
 }
 
@@ -60,7 +60,7 @@ void emit_to(const App& app, std::string_view, Invoke& invoke) {
   if (!event) return invoke.responder.reject(event.error());
   auto target = required_string(args, "target");
   if (!target) return invoke.responder.reject(target.error());
-  platform::Status sent = app.emit_to(*target, *event, any_value(args, "payload"));
+  base::Status sent = app.emit_to(*target, *event, any_value(args, "payload"));
   if (sent) {
     invoke.responder.resolve(nullptr);
   } else {

@@ -17,7 +17,7 @@ void get_all_webviews(const App& app, std::string_view, Invoke& invoke) {
 void internal_toggle_devtools(const App& app, std::string_view, Invoke& invoke) {
   auto window = target_or_reject(app, invoke);
   if (!window) return;
-  platform::Status toggled = window->toggle_devtools();
+  base::Status toggled = window->toggle_devtools();
   if (!toggled) return invoke.responder.reject(toggled.error());
   invoke.responder.resolve(nullptr);
 }

@@ -20,7 +20,7 @@ void get_all_windows(const App& app, std::string_view, Invoke& invoke) {
 void internal_toggle_maximize(const App& app, std::string_view, Invoke& invoke) {
   auto window = target_or_reject(app, invoke);
   if (!window) return;
-  platform::Status toggled = window->toggle_maximize();
+  base::Status toggled = window->toggle_maximize();
   if (!toggled) return invoke.responder.reject(toggled.error());
   invoke.responder.resolve(nullptr);
 }

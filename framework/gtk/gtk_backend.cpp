@@ -32,12 +32,12 @@ void set_default_icon(const Icon& icon) {
 
 class GtkBackend final : public Backend {
  public:
-  platform::Status init(const Context& context, const BackendOptions& options) override {
+  base::Status init(const Context& context, const BackendOptions& options) override {
     loop_thread_ = std::this_thread::get_id();
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* display = g_getenv("DISPLAY");
-      return platform::Error{std::string("cannot open the display") +
-                             (display ? std::string(" ") + display : std::string())};
+      return base::Error{std::string("cannot open the display") +
+                         (display ? std::string(" ") + display : std::string())};
     }
     gtk::WebContext web = gtk::make_web_context(context.config.identifier);
     if (!web.folders) {
@@ -55,15 +55,15 @@ class GtkBackend final : public Backend {
           g_tls_certificate_new_from_pem(options.trusted_certificate_pem.c_str(), -1, &raw));
       GErrorPtr error(raw);
       if (!engine_.trusted_certificate) {
-        return platform::Error{std::string("bad trusted certificate: ") +
-                               (error ? error->message : "")};
+        return base::Error{std::string("bad trusted certificate: ") +
+                           (error ? error->message : "")};
       }
       for (const std::string& host : options.trusted_hosts) {
         webkit_web_context_allow_tls_certificate_for_host(
             engine_.context.get(), engine_.trusted_certificate.get(), host.c_str());
       }
     }
-    return platform::ok_status();
+    return base::ok_status();
   }
 
   void run_loop() override { gtk_main(); }
@@ -87,8 +87,8 @@ class GtkBackend final : public Backend {
 
   bool on_loop_thread() const override { return std::this_thread::get_id() == loop_thread_; }
 
-  platform::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
-                                                                WindowEvents events) override {
+  base::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
+                                                            WindowEvents events) override {
     return gtk::GtkWebviewWindow::create(engine_, config, std::move(events));
   }
 

@@ -125,13 +125,13 @@ std::string window_uri(const WindowAddress& address) {
 GtkWebviewWindow::GtkWebviewWindow(const EngineSetup& engine, WindowEvents events)
     : engine_(engine), events_(std::move(events)) {}
 
-platform::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const EngineSetup& engine,
-                                                                         const WindowConfig& config,
-                                                                         WindowEvents events) {
+base::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const EngineSetup& engine,
+                                                                     const WindowConfig& config,
+                                                                     WindowEvents events) {
   std::unique_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(engine, std::move(events)));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!window) return platform::Error{"the toolkit could not create a window"};
+  if (!window) return base::Error{"the toolkit could not create a window"};
   self->window_ = GTK_WINDOW(window);
   gtk_window_set_title(self->window_, config.title.c_str());
   gtk_window_set_role(self->window_, config.label.c_str());
@@ -294,19 +294,19 @@ gboolean GtkWebviewWindow::on_tls_error(WebKitWebView* view, gchar* uri,
   return TRUE;
 }
 
-platform::Status GtkWebviewWindow::show() {
+base::Status GtkWebviewWindow::show() {
   gtk_widget_show(GTK_WIDGET(window_));
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::hide() {
+base::Status GtkWebviewWindow::hide() {
   gtk_widget_hide(GTK_WIDGET(window_));
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::set_focus() {
+base::Status GtkWebviewWindow::set_focus() {
   gtk_window_present(window_);
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 bool GtkWebviewWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
@@ -328,40 +328,40 @@ void GtkWebviewWindow::close() {
   }
 }
 
-platform::Status GtkWebviewWindow::set_fullscreen(bool on) {
+base::Status GtkWebviewWindow::set_fullscreen(bool on) {
   if (on) {
     gtk_window_fullscreen(window_);
   } else {
     gtk_window_unfullscreen(window_);
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::maximize() {
+base::Status GtkWebviewWindow::maximize() {
   gtk_window_maximize(window_);
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::unmaximize() {
+base::Status GtkWebviewWindow::unmaximize() {
   gtk_window_unmaximize(window_);
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::set_size(Size logical) {
+base::Status GtkWebviewWindow::set_size(Size logical) {
   int width = logical_pixels(logical.width);
   int height = logical_pixels(logical.height);
   gtk_window_resize(window_, width, height);
   requested_size_.emplace(width, height);
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::center() {
+base::Status GtkWebviewWindow::center() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
   GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native)
                                : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return platform::Error{"no monitor to center the window on"};
+  if (!monitor) return base::Error{"no monitor to center the window on"};
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   int width = 0;
@@ -369,12 +369,12 @@ platform::Status GtkWebviewWindow::center() {
   gtk_window_get_size(window_, &width, &height);
   if (requested_size_) std::tie(width, height) = *requested_size_;
   gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::set_decorations(bool on) {
+base::Status GtkWebviewWindow::set_decorations(bool on) {
   gtk_window_set_decorated(window_, on ? TRUE : FALSE);
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 gboolean GtkWebviewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
@@ -383,22 +383,22 @@ gboolean GtkWebviewWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer d
   return FALSE;
 }
 
-platform::Status GtkWebviewWindow::navigate(const std::string& address) {
+base::Status GtkWebviewWindow::navigate(const std::string& address) {
   if (clears_running_ > 0) {
     waiting_load_ = address;
   } else {
     webkit_web_view_load_uri(webview_, address.c_str());
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::clear_browsing_data() {
+base::Status GtkWebviewWindow::clear_browsing_data() {
   WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(webview_);
-  if (!manager) return platform::Error{"the webview has no website data manager"};
+  if (!manager) return base::Error{"the webview has no website data manager"};
   ++clears_running_;
   webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_data_cleared,
                                     new std::shared_ptr<GtkWebviewWindow*>(lifetime_));
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 void GtkWebviewWindow::on_data_cleared(GObject* manager, GAsyncResult* result, gpointer data) {

@@ -30,14 +30,14 @@ struct IpcBodyBuffer {
 
 class GtkWebviewWindow final : public NativeWindow {
  public:
-  static platform::Result<std::unique_ptr<NativeWindow>> create(const EngineSetup& engine,
-                                                                const WindowConfig& config,
-                                                                WindowEvents events);
+  static base::Result<std::unique_ptr<NativeWindow>> create(const EngineSetup& engine,
+                                                            const WindowConfig& config,
+                                                            WindowEvents events);
   ~GtkWebviewWindow() override;
 
-  platform::Status show() override;
-  platform::Status hide() override;
-  platform::Status set_focus() override;
+  base::Status show() override;
+  base::Status hide() override;
+  base::Status set_focus() override;
   bool is_visible() const override;
   bool is_maximized() const override;
   std::optional<std::string> current_url() const override;
@@ -45,17 +45,17 @@ class GtkWebviewWindow final : public NativeWindow {
   // Queries and toggles of the core plugins: gtk_window_facts.cpp.
   WindowFacts facts() const override;
   std::optional<MonitorFacts> monitor_at(Position point) const override;
-  platform::Status toggle_maximize() override;
-  platform::Status toggle_devtools() override;
-  platform::Status set_fullscreen(bool on) override;
-  platform::Status maximize() override;
-  platform::Status unmaximize() override;
-  platform::Status set_size(Size logical) override;
-  platform::Status center() override;
-  platform::Status set_decorations(bool on) override;
+  base::Status toggle_maximize() override;
+  base::Status toggle_devtools() override;
+  base::Status set_fullscreen(bool on) override;
+  base::Status maximize() override;
+  base::Status unmaximize() override;
+  base::Status set_size(Size logical) override;
+  base::Status center() override;
+  base::Status set_decorations(bool on) override;
   void load_html(const std::string& html) override;
-  platform::Status navigate(const std::string& address) override;
-  platform::Status clear_browsing_data() override;
+  base::Status navigate(const std::string& address) override;
+  base::Status clear_browsing_data() override;
   void close() override;
 
  private:

@@ -147,31 +147,31 @@ std::optional<MonitorFacts> GtkWebviewWindow::monitor_at(Position point) const {
   return std::nullopt;
 }
 
-platform::Status GtkWebviewWindow::toggle_maximize() {
-  if (!window_) return platform::Error{"window not found"};
-  if (!gtk_window_get_resizable(window_)) return platform::ok_status();
+base::Status GtkWebviewWindow::toggle_maximize() {
+  if (!window_) return base::Error{"window not found"};
+  if (!gtk_window_get_resizable(window_)) return base::ok_status();
   if (gtk_window_is_maximized(window_)) {
     gtk_window_unmaximize(window_);
   } else {
     gtk_window_maximize(window_);
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
-platform::Status GtkWebviewWindow::toggle_devtools() {
-  if (!webview_) return platform::Error{"window not found"};
+base::Status GtkWebviewWindow::toggle_devtools() {
+  if (!webview_) return base::Error{"window not found"};
   WebKitSettings* settings = webkit_web_view_get_settings(webview_);
   if (!settings || !webkit_settings_get_enable_developer_extras(settings)) {
-    return platform::Error{"developer tools are not enabled"};
+    return base::Error{"developer tools are not enabled"};
   }
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(webview_);
-  if (!inspector) return platform::Error{"developer tools are not enabled"};
+  if (!inspector) return base::Error{"developer tools are not enabled"};
   if (webkit_web_inspector_get_web_view(inspector)) {
     webkit_web_inspector_close(inspector);
   } else {
     webkit_web_inspector_show(inspector);
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace fw::gtk

@@ -9,9 +9,9 @@
 namespace fw::gtk {
 namespace {
 
-platform::Status make_folder(const std::string& path) {
-  if (g_mkdir_with_parents(path.c_str(), 0700) == 0) return platform::ok_status();
-  return platform::Error{"cannot create " + path + ": " + std::strerror(errno)};
+base::Status make_folder(const std::string& path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) == 0) return base::ok_status();
+  return base::Error{"cannot create " + path + ": " + std::strerror(errno)};
 }
 
 std::string path_in(const char* base, std::string_view identifier) {

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
+#include "base/result.h"
 #include "framework/gtk/gobject_ptr.h"
-#include "platform/result.h"
 
 namespace fw::gtk {
 
@@ -16,7 +16,7 @@ namespace fw::gtk {
 // that fails the engine keeps its data in memory and the error says why.
 struct WebContext {
   GObjectPtr<WebKitWebContext> context;
-  platform::Status folders = platform::ok_status();
+  base::Status folders = base::ok_status();
 };
 WebContext make_web_context(std::string_view identifier);
 

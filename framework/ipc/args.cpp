@@ -32,9 +32,9 @@ std::string type_name(const nlohmann::json& value) {
   }
 }
 
-platform::Error wrong_type(const ArgsOf& args, std::string_view key, const nlohmann::json& value,
-                           std::string_view expected) {
-  return platform::Error{invalid_args_text(
+base::Error wrong_type(const ArgsOf& args, std::string_view key, const nlohmann::json& value,
+                       std::string_view expected) {
+  return base::Error{invalid_args_text(
       args, key, "invalid type: " + type_name(value) + ", expected " + std::string(expected))};
 }
 
@@ -49,10 +49,10 @@ const nlohmann::json& any_value(const ArgsOf& args, std::string_view key) {
   return lookup(args, key);
 }
 
-platform::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key) {
+base::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) {
-    return platform::Error{invalid_args_text(
+    return base::Error{invalid_args_text(
         args, key,
         "command " + std::string(args.command) + " missing required key " + std::string(key))};
   }
@@ -60,29 +60,27 @@ platform::Result<std::string_view> required_string_view(const ArgsOf& args, std:
   return std::string_view(value.get_ref<const std::string&>());
 }
 
-platform::Result<std::string> required_string(const ArgsOf& args, std::string_view key) {
+base::Result<std::string> required_string(const ArgsOf& args, std::string_view key) {
   auto value = required_string_view(args, key);
-  if (!value) return platform::Error{value.error()};
+  if (!value) return value.failure();
   return std::string(*value);
 }
 
-platform::Result<std::optional<std::string>> optional_string(const ArgsOf& args,
-                                                             std::string_view key) {
+base::Result<std::optional<std::string>> optional_string(const ArgsOf& args, std::string_view key) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) return std::optional<std::string>();
   if (!value.is_string()) return wrong_type(args, key, value, "a string");
   return std::optional<std::string>(value.get<std::string>());
 }
 
-platform::Result<std::optional<double>> optional_double(const ArgsOf& args, std::string_view key) {
+base::Result<std::optional<double>> optional_double(const ArgsOf& args, std::string_view key) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) return std::optional<double>();
   if (!value.is_number()) return wrong_type(args, key, value, "a number");
   return std::optional<double>(value.get<double>());
 }
 
-platform::Result<std::optional<std::uint64_t>> optional_u64(const ArgsOf& args,
-                                                            std::string_view key) {
+base::Result<std::optional<std::uint64_t>> optional_u64(const ArgsOf& args, std::string_view key) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) return std::optional<std::uint64_t>();
   if (value.is_number_unsigned()) return std::optional<std::uint64_t>(value.get<std::uint64_t>());
@@ -100,7 +98,7 @@ platform::Result<std::optional<std::uint64_t>> optional_u64(const ArgsOf& args,
   return wrong_type(args, key, value, "a non-negative integer");
 }
 
-platform::Result<float> optional_f32_or(const ArgsOf& args, std::string_view key, float fallback) {
+base::Result<float> optional_f32_or(const ArgsOf& args, std::string_view key, float fallback) {
   const nlohmann::json& value = lookup(args, key);
   if (value.is_null()) return fallback;
   if (!value.is_number()) return wrong_type(args, key, value, "a number");

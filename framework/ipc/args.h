@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace fw {
 
@@ -19,18 +19,16 @@ struct ArgsOf {
   const nlohmann::json& body;
 };
 
-platform::Result<std::string> required_string(const ArgsOf& args, std::string_view key);
+base::Result<std::string> required_string(const ArgsOf& args, std::string_view key);
 // The same, borrowed from the body (valid while it lives): big texts are read without a copy.
-platform::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key);
-platform::Result<std::optional<std::string>> optional_string(const ArgsOf& args,
-                                                             std::string_view key);
+base::Result<std::string_view> required_string_view(const ArgsOf& args, std::string_view key);
+base::Result<std::optional<std::string>> optional_string(const ArgsOf& args, std::string_view key);
 // Any JSON number.
-platform::Result<std::optional<double>> optional_double(const ArgsOf& args, std::string_view key);
+base::Result<std::optional<double>> optional_double(const ArgsOf& args, std::string_view key);
 // A JSON number that is a whole, non-negative value within 64 bits.
-platform::Result<std::optional<std::uint64_t>> optional_u64(const ArgsOf& args,
-                                                            std::string_view key);
+base::Result<std::optional<std::uint64_t>> optional_u64(const ArgsOf& args, std::string_view key);
 // Any JSON number, converted to single precision with its sign; absent gives `fallback`.
-platform::Result<float> optional_f32_or(const ArgsOf& args, std::string_view key, float fallback);
+base::Result<float> optional_f32_or(const ArgsOf& args, std::string_view key, float fallback);
 // Any JSON value, or null when missing.
 const nlohmann::json& any_value(const ArgsOf& args, std::string_view key);
 

@@ -13,8 +13,8 @@
 namespace fw {
 namespace {
 
-platform::Error malformed(std::string_view why) {
-  return platform::Error{"malformed IPC message: " + std::string(why)};
+base::Error malformed(std::string_view why) {
+  return base::Error{"malformed IPC message: " + std::string(why)};
 }
 
 // simdjson reads a big message an order of magnitude faster than nlohmann's parser; the
@@ -119,7 +119,7 @@ simdjson::error_code parse_within_depth(Scratch& scratch, IpcText given,
   return error;
 }
 
-platform::Result<IpcMessage> read_message(Scratch& scratch, IpcText given) {
+base::Result<IpcMessage> read_message(Scratch& scratch, IpcText given) {
   const std::string_view text = given.text;
   simdjson::dom::element root;
   simdjson::error_code error = parse_within_depth(scratch, given, root);
@@ -164,14 +164,14 @@ platform::Result<IpcMessage> read_message(Scratch& scratch, IpcText given) {
 IpcMessageReader::IpcMessageReader() : scratch_(std::make_unique<Scratch>()) {}
 IpcMessageReader::~IpcMessageReader() = default;
 
-platform::Result<IpcMessage> IpcMessageReader::read(IpcText text) {
+base::Result<IpcMessage> IpcMessageReader::read(IpcText text) {
   if (text.text.size() > kMaxMessageBytes) return malformed("too large");
-  platform::Result<IpcMessage> message = read_message(*scratch_, text);
+  base::Result<IpcMessage> message = read_message(*scratch_, text);
   scratch_->trim(text.text.size());
   return message;
 }
 
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text) {
+base::Result<IpcMessage> parse_ipc_message(std::string_view text) {
   return IpcMessageReader().read(IpcText{text});
 }
 

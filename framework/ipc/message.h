@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "framework/ipc/ipc_text.h"
-#include "platform/result.h"
 
 namespace fw {
 
@@ -34,7 +34,7 @@ class IpcMessageReader {
 
   // Parses {"key": string, "cmd": string, "args": any}. Anything else (not JSON, too big,
   // nested too deeply, other members, wrong types) is an error.
-  platform::Result<IpcMessage> read(IpcText text);
+  base::Result<IpcMessage> read(IpcText text);
 
   struct Scratch;  // the buffers, known to message.cpp only
 
@@ -43,7 +43,7 @@ class IpcMessageReader {
 };
 
 // One message read as IpcMessageReader::read does, with buffers of its own.
-platform::Result<IpcMessage> parse_ipc_message(std::string_view text);
+base::Result<IpcMessage> parse_ipc_message(std::string_view text);
 
 // Compares in time that does not depend on where the texts differ.
 bool invoke_key_matches(std::string_view expected, std::string_view given);

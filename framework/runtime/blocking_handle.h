@@ -8,31 +8,30 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/result.h"
 #include "framework/runtime/blocking_pool.h"
 #include "framework/runtime/panic.h"
-#include "platform/result.h"
 
 namespace fw {
 
 template <class T>
 class BlockingHandle {
  public:
-  using Value = std::conditional_t<std::is_void_v<T>, platform::Unit, T>;
+  using Value = std::conditional_t<std::is_void_v<T>, base::Unit, T>;
 
   BlockingHandle() = default;
-  explicit BlockingHandle(std::future<platform::Result<Value>> future)
-      : future_(std::move(future)) {}
+  explicit BlockingHandle(std::future<base::Result<Value>> future) : future_(std::move(future)) {}
 
   // Waits for the job. Its value, or an error when it did not complete: "blocking job
   // panicked: <what>" when it threw, "blocking job was cancelled" when it was dropped unrun
   // (the runtime shut down first). The value is handed over once; a second wait, or a wait
   // on an empty handle, is an error too.
-  platform::Result<Value> wait() {
-    if (!future_.valid()) return platform::Error{"blocking job has no result to wait for"};
+  base::Result<Value> wait() {
+    if (!future_.valid()) return base::Error{"blocking job has no result to wait for"};
     try {
       return future_.get();
     } catch (const std::future_error&) {
-      return platform::Error{"blocking job was cancelled"};
+      return base::Error{"blocking job was cancelled"};
     }
   }
 
@@ -40,7 +39,7 @@ class BlockingHandle {
   bool valid() const { return future_.valid(); }
 
  private:
-  std::future<platform::Result<Value>> future_;
+  std::future<base::Result<Value>> future_;
 };
 
 namespace detail {
@@ -54,23 +53,23 @@ struct BlockingJob {
   explicit BlockingJob(F f) : job(std::move(f)) {}
 
   void run() {
-    std::optional<platform::Result<Value>> outcome;
+    std::optional<base::Result<Value>> outcome;
     try {
       if constexpr (std::is_void_v<R>) {
         std::invoke(std::move(*job));
-        outcome.emplace(platform::Unit{});
+        outcome.emplace(base::Unit{});
       } else {
         outcome.emplace(std::invoke(std::move(*job)));
       }
     } catch (...) {
-      outcome.emplace(platform::Error{"blocking job panicked: " + current_exception_text()});
+      outcome.emplace(base::Error{"blocking job panicked: " + current_exception_text()});
     }
     job.reset();  // the job's captures go before the caller wakes
     promise.set_value(std::move(*outcome));
   }
 
   std::optional<F> job;
-  std::promise<platform::Result<Value>> promise;
+  std::promise<base::Result<Value>> promise;
 };
 
 }  // namespace detail

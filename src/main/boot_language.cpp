@@ -1,60 +1,30 @@
 #include "src/main/boot_language.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <algorithm>
 #include <limits>
+
+#include "base/utf8.h"
+#include "base/white_space.h"
 
 namespace tamzo {
 namespace {
 
-// UTF-8 with each invalid sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  // Registry output is small; longer texts are cut at 2 GiB rather than misread.
-  const auto length = static_cast<std::int32_t>(
-      std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
-  std::int32_t index = 0;
-  while (index < length) {
-    const std::int32_t start = index;
-    UChar32 c = 0;
-    U8_NEXT(bytes, index, length, c);
-    if (c < 0) {
-      out += "\xef\xbf\xbd";
-    } else {
-      out.append(
-          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
-    }
-  }
-  return out;
-}
-
 // The last run of non-White_Space code points of valid UTF-8 text.
 std::string_view last_word(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(
-      std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
-  std::int32_t index = 0;
-  std::int32_t word_start = -1;
-  std::int32_t word_end = 0;
+  std::size_t word_start = 0;
+  std::size_t word_end = 0;
   bool in_word = false;
-  while (index < length) {
-    const std::int32_t start = index;
-    UChar32 c = 0;
-    U8_NEXT(bytes, index, length, c);
-    const bool space = c >= 0 && u_isUWhiteSpace(c);
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const base::Utf8Char next = base::utf8_char_at(text, position);
+    const bool space = base::is_white_space(next.code_point);
     if (!space) {
-      if (!in_word) word_start = start;
-      word_end = index;
+      if (!in_word) word_start = position;
+      word_end = position + next.length;
     }
     in_word = !space;
+    position += next.length;
   }
-  if (word_start < 0) return {};
-  return text.substr(static_cast<std::size_t>(word_start),
-                     static_cast<std::size_t>(word_end - word_start));
+  return text.substr(word_start, word_end - word_start);
 }
 
 }  // namespace
@@ -107,7 +77,7 @@ std::string read_boot_language(const BootLanguageKeys& keys, platform::ProcessSt
     command.no_window = true;
     auto output = starter.run_capture_stdout(command);
     if (!output) continue;
-    if (auto langid = parse_installer_language(valid_utf8(output->standard_output))) {
+    if (auto langid = parse_installer_language(base::lossy_utf8(output->standard_output))) {
       return boot_language_for_langid(*langid);
     }
   }

@@ -12,7 +12,7 @@ namespace {
 
 struct Job {
   const std::function<ApplicationContext()>* builder;
-  std::optional<platform::Result<ApplicationContext>> result;
+  std::optional<base::Result<ApplicationContext>> result;
 };
 
 void* run_job(void* data) {
@@ -20,9 +20,9 @@ void* run_job(void* data) {
   try {
     job->result.emplace((*job->builder)());
   } catch (const std::exception& e) {
-    job->result.emplace(platform::Error{e.what()});
+    job->result.emplace(base::Error{e.what()});
   } catch (...) {
-    job->result.emplace(platform::Error{"unknown failure"});
+    job->result.emplace(base::Error{"unknown failure"});
   }
   return nullptr;
 }
@@ -34,7 +34,7 @@ void* run_job(void* data) {
 
 }  // namespace
 
-platform::Result<ApplicationContext> build_context_on_thread(
+base::Result<ApplicationContext> build_context_on_thread(
     const std::function<ApplicationContext()>& builder) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) abort_no_thread();

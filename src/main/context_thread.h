@@ -3,8 +3,8 @@
 
 #include <functional>
 
+#include "base/result.h"
 #include "context/application_context.h"
-#include "platform/result.h"
 
 namespace tamzo {
 
@@ -13,7 +13,7 @@ inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 // Runs `builder` on a new thread with a stack of kContextThreadStack bytes and waits
 // for it. A builder that throws gives an error naming what it threw. The thread
 // that cannot be started aborts the program.
-platform::Result<ApplicationContext> build_context_on_thread(
+base::Result<ApplicationContext> build_context_on_thread(
     const std::function<ApplicationContext()>& builder);
 
 // The same, but a failed build writes one line on standard error and ends the

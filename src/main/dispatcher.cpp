@@ -34,7 +34,7 @@ void answer(const Invoke& call, const CommandResult& result) {
 
 // Answers a reader's rejection; true when there was one.
 template <class T>
-bool refused(const Invoke& call, const platform::Result<T>& read) {
+bool refused(const Invoke& call, const base::Result<T>& read) {
   if (read) return false;
   call.responder.reject(read.error());
   return true;
@@ -44,10 +44,10 @@ ArgsOf args_of(const Invoke& call) { return ArgsOf{call.command, call.body}; }
 
 // The value of type Slot from managed state (a download slot, the lock renewer).
 template <class Slot>
-platform::Result<Slot*> slot_state(const Invoke& call, std::string_view type_name) {
+base::Result<Slot*> slot_state(const Invoke& call, std::string_view type_name) {
   if (Slot* slot = call.app.try_state<Slot>()) return slot;
-  return platform::Error{"state `" + std::string(type_name) + "` is not managed for command `" +
-                         call.command + "`"};
+  return base::Error{"state `" + std::string(type_name) + "` is not managed for command `" +
+                     call.command + "`"};
 }
 
 // Runs `body` on the runtime's blocking pool and answers its result. A job that did not
@@ -121,9 +121,9 @@ void run_open_app_window(Invoke& call) {
 // ---- sign-in ----
 
 // The contexts of the call's sign-in jobs, with the application's lock renewer.
-platform::Result<MakeSigninContext> signin_contexts(const Invoke& call) {
+base::Result<MakeSigninContext> signin_contexts(const Invoke& call) {
   auto renewer = slot_state<signin::LockRenewer>(call, "LockRenewer");
-  if (!renewer) return platform::Error{renewer.error()};
+  if (!renewer) return renewer.failure();
   return system_signin_contexts(**renewer);
 }
 

@@ -5,16 +5,16 @@
 namespace tamzo {
 
 CommandResult tamzo_gate_open(const fw::Window& window) {
-  if (!is_own_page(window)) return platform::Error{"gate: not the application's own page"};
-  platform::Status shown = window.show();
-  if (!shown) return platform::Error{shown.error()};
+  if (!is_own_page(window)) return base::Error{"gate: not the application's own page"};
+  base::Status shown = window.show();
+  if (!shown) return shown.failure();
   return nlohmann::json(nullptr);
 }
 
 CommandResult tamzo_gate_show(const fw::Window& window) { return tamzo_gate_open(window); }
 
 CommandResult tamzo_app_ready(const fw::Window& window) {
-  if (!is_own_page(window)) return platform::Error{"ready: not the application's own page"};
+  if (!is_own_page(window)) return base::Error{"ready: not the application's own page"};
   return nlohmann::json(nullptr);
 }
 

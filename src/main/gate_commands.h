@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/app.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 
 namespace tamzo {
 

@@ -1,10 +1,10 @@
 #include "src/main/quoted_literal.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cstdint>
+
+#include "base/utf8.h"
 
 namespace tamzo {
 namespace {
@@ -51,24 +51,11 @@ std::string quoted_literal(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size() + 2);
   out += '"';
-  // ICU's macros index with int32_t: longer texts are read through a window that moves on
-  // well before its end, so no sequence is ever cut by it.
-  constexpr std::size_t kWindow = 0x7fffffff;
-  constexpr std::int32_t kMoveAt = 0x40000000;
-  std::size_t base = 0;
-  std::int32_t index = 0;
-  std::int32_t length = 0;
-  while (base + static_cast<std::size_t>(index) < utf8.size()) {
-    if (index >= kMoveAt || length == 0) {
-      base += static_cast<std::size_t>(index);
-      index = 0;
-      length = static_cast<std::int32_t>(std::min(utf8.size() - base, kWindow));
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data() + base);
-    const std::int32_t start = index;
-    UChar32 c = 0;
-    U8_NEXT(bytes, index, length, c);
-    const std::size_t next = base + static_cast<std::size_t>(index);
+  std::size_t position = 0;
+  while (position < utf8.size()) {
+    const base::Utf8Char read = base::utf8_char_at(utf8, position);
+    const UChar32 c = read.code_point;
+    const std::size_t next = position + read.length;
     switch (c) {
       case '\\':
         out += "\\\\";
@@ -98,10 +85,10 @@ std::string quoted_literal(std::string_view utf8) {
         } else if (needs_code_point_escape(c)) {
           append_code_point_escape(out, c);
         } else {
-          out.append(utf8.substr(base + static_cast<std::size_t>(start),
-                                 static_cast<std::size_t>(index - start)));
+          out.append(utf8.substr(position, read.length));
         }
     }
+    position = next;
   }
   out += '"';
   return out;

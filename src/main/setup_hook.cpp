@@ -43,8 +43,8 @@ fw::WindowConfig main_window_config(const SetupCapture& capture, fw::WindowAddre
   return config;
 }
 
-platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
-                            platform::ProcessStarter& processes) {
+base::Status setup_hook(const fw::App& app, const SetupCapture& capture,
+                        platform::ProcessStarter& processes) {
   app.manage<UpdateSlot>();
   app.manage<CatalogueSlot>();
   app.manage<signin::LockRenewer>();
@@ -61,7 +61,7 @@ platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
       compose_page_script(capture.start_address, boot_language, scripts::page_script());
   auto window =
       app.create_window(main_window_config(capture, std::move(address), std::move(script)));
-  if (!window) return platform::Error{window.error()};
+  if (!window) return window.failure();
 
   if (is_web_address_text(capture.start_address)) {
     fw::Window main = *window;
@@ -83,7 +83,7 @@ platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
       std::abort();
     }
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace tamzo

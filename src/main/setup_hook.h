@@ -14,8 +14,8 @@ struct SetupCapture {
 };
 
 // Runs on the event-loop thread before the loop starts.
-platform::Status setup_hook(const fw::App& app, const SetupCapture& capture,
-                            platform::ProcessStarter& processes);
+base::Status setup_hook(const fw::App& app, const SetupCapture& capture,
+                        platform::ProcessStarter& processes);
 
 // The settings of the main window for the address text it opens.
 fw::WindowConfig main_window_config(const SetupCapture& capture, fw::WindowAddress address,

@@ -1,14 +1,13 @@
 #include "src/main/speech_commands.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <future>
 #include <system_error>
 #include <thread>
+
+#include "base/utf8.h"
+#include "base/white_space.h"
 
 namespace tamzo {
 namespace {
@@ -27,19 +26,6 @@ SpeechProbe& process_probe() {
 SpeechStopRun& process_stop_run() {
   static SpeechStopRun run;
   return run;
-}
-
-// Decodes the character at `position` and moves past it; a negative value for an ill-formed
-// part (ICU's maximal subpart, at least one byte).
-UChar32 next_character(std::string_view text, std::size_t& position) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + position);
-  // No well-formed character is longer than four bytes.
-  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - position, 4));
-  std::int32_t used = 0;
-  UChar32 character = 0;
-  U8_NEXT(bytes, used, length, character);
-  position += static_cast<std::size_t>(used);
-  return character;
 }
 
 }  // namespace
@@ -126,19 +112,12 @@ std::optional<std::string> speech_language_argument(const std::optional<std::str
 std::string_view cut_to_characters(std::string_view text, std::size_t limit) {
   std::size_t position = 0;
   for (std::size_t count = 0; count < limit && position < text.size(); ++count) {
-    (void)next_character(text, position);
+    position += base::utf8_char_at(text, position).length;
   }
   return text.substr(0, position);
 }
 
-bool is_blank(std::string_view text) {
-  std::size_t position = 0;
-  while (position < text.size()) {
-    const UChar32 character = next_character(text, position);
-    if (character < 0 || !u_isUWhiteSpace(character)) return false;
-  }
-  return true;
-}
+bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
 
 CommandResult tts_available(platform::ProcessStarter& processes) {
   return nlohmann::json(probe_speech(process_probe(), processes));
@@ -146,13 +125,13 @@ CommandResult tts_available(platform::ProcessStarter& processes) {
 
 CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
                         const std::optional<std::string>& lang, float rate) {
-  if (!tts_backend(processes)) return platform::Error{"no tts backend"};
+  if (!tts_backend(processes)) return base::Error{"no tts backend"};
   const std::string_view spoken = cut_to_characters(text, kMaxSpokenCharacters);
   if (is_blank(spoken)) return null_result();
   // Whatever is still speaking is silenced first; that run's failure does not matter.
   silence_speech(processes, process_stop_run());
   if (auto started = processes.start_detached(speak_command(spoken, lang, rate)); !started) {
-    return platform::Error{started.error()};
+    return started.failure();
   }
   return null_result();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 
 namespace tamzo {
 

@@ -32,8 +32,8 @@ bool label_char(char c) {
          c == '-';
 }
 
-CommandResult answer(const platform::Status& status) {
-  if (!status) return platform::Error{status.error()};
+CommandResult answer(const base::Status& status) {
+  if (!status) return status.failure();
   return null_result();
 }
 
@@ -43,8 +43,8 @@ CommandResult set_ctl_size(const fw::Window& window, std::optional<double> width
   (void)window.set_fullscreen(false);
   (void)window.unmaximize();
   const fw::Size size{clamp_dimension(width, kCtlWidth), clamp_dimension(height, kCtlHeight)};
-  platform::Status resized = window.set_size(size);
-  if (!resized) return platform::Error{resized.error()};
+  base::Status resized = window.set_size(size);
+  if (!resized) return resized.failure();
   (void)window.center();
   return null_result();
 }
@@ -97,7 +97,7 @@ std::string further_window_script(const url::Url& panel) {
 CommandResult tamzo_window_ctl(const fw::Window& window, std::string_view op,
                                std::optional<double> width, std::optional<double> height) {
   const auto parsed = parse_window_ctl_op(op);
-  if (!parsed) return platform::Error{"tamzo_window_ctl: unknown op"};
+  if (!parsed) return base::Error{"tamzo_window_ctl: unknown op"};
   switch (*parsed) {
     case WindowCtlOp::kSize:
       return set_ctl_size(window, width, height);
@@ -115,7 +115,7 @@ CommandResult tamzo_window_ctl(const fw::Window& window, std::string_view op,
     case WindowCtlOp::kFullscreen:
       return answer(window.set_fullscreen(true));
   }
-  return platform::Error{"tamzo_window_ctl: unknown op"};
+  return base::Error{"tamzo_window_ctl: unknown op"};
 }
 
 CommandResult tamzo_open_window(const fw::App& app, std::string_view address,
@@ -123,11 +123,11 @@ CommandResult tamzo_open_window(const fw::App& app, std::string_view address,
                                 const std::optional<std::string>& label,
                                 const std::optional<std::string>& title) {
   const auto panel = url::parse(panel_address());
-  if (!panel) return platform::Error{"tamzo_open_window: no panel address"};
+  if (!panel) return base::Error{"tamzo_open_window: no panel address"};
   auto target = url::parse(address);
-  if (!target) return platform::Error{"tamzo_open_window: bad address"};
+  if (!target) return base::Error{"tamzo_open_window: bad address"};
   if (!on_panel_host(*target, *panel)) {
-    return platform::Error{"tamzo_open_window: foreign host refused"};
+    return base::Error{"tamzo_open_window: foreign host refused"};
   }
 
   fw::WindowConfig config;
@@ -147,23 +147,23 @@ CommandResult tamzo_open_window(const fw::App& app, std::string_view address,
       return null_result();
     }
     auto created = app.create_window(std::move(config));
-    if (!created) return platform::Error{created.error()};
+    if (!created) return created.failure();
     (void)created->set_focus();
     return null_result();
   });
-  if (!outcome) return platform::Error{outcome.error()};
+  if (!outcome) return outcome.failure();
   return std::move(*outcome);
 }
 
 CommandResult tamzo_open_app_window(std::string_view address, platform::ProcessStarter& processes) {
   const auto panel = url::parse(panel_address());
-  if (!panel) return platform::Error{"tamzo_open_app_window: no panel address"};
+  if (!panel) return base::Error{"tamzo_open_app_window: no panel address"};
   const auto target = url::parse(address);
-  if (!target) return platform::Error{"bad address"};
-  if (!on_panel_host(*target, *panel)) return platform::Error{"foreign host refused"};
+  if (!target) return base::Error{"bad address"};
+  if (!on_panel_host(*target, *panel)) return base::Error{"foreign host refused"};
 
   auto program = platform::current_executable();
-  if (!program) return platform::Error{program.error()};
+  if (!program) return program.failure();
   platform::Command command;
   command.argv = {std::move(*program), target->href()};
   command.no_window = false;

@@ -8,7 +8,7 @@
 
 #include "framework/app.h"
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "url/url.h"
 
 namespace tamzo {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "src/remote/engine_path.h"
 
 namespace tamzo::remote {

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "platform/current_executable.h"
-#include "src/remote/engine_text.h"
 
 namespace tamzo::remote {
 namespace {
 
 std::optional<std::string> unicode_variable(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_utf8(value)) return std::nullopt;
+  if (value == nullptr || !base::is_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/process.h"
-#include "platform/result.h"
 
 namespace tamzo::remote {
 
@@ -14,13 +14,13 @@ namespace tamzo::remote {
 // standard error discarded) and waits for it. The answer is its standard output as lossy
 // UTF-8, trimmed of white space; the exit code does not matter. A program that cannot be
 // started or waited for answers the system's error text.
-platform::Result<std::string> run_capture_stdout(platform::ProcessStarter& processes,
-                                                 const std::filesystem::path& program,
-                                                 std::string_view argument);
+base::Result<std::string> run_capture_stdout(platform::ProcessStarter& processes,
+                                             const std::filesystem::path& program,
+                                             std::string_view argument);
 
 // Runs `powershell -NoProfile -NonInteractive -Command <script>` (no window, standard
 // handles inherited) and waits for it, whatever its exit code.
-platform::Status run_powershell(platform::ProcessStarter& processes, std::string script);
+base::Status run_powershell(platform::ProcessStarter& processes, std::string script);
 
 // The answer of every command that finds no engine.
 std::string engine_not_installed_error();

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "src/remote/engine_text.h"
+#include "base/white_space.h"
 
 namespace tamzo::remote {
 namespace {
@@ -21,8 +21,8 @@ std::optional<std::string_view> first_object_line(std::string_view output) {
     if (end == std::string_view::npos) end = output.size();
     std::string_view line = output.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view rest = trim_leading_white_space(line);
-    if (!rest.empty() && rest.front() == '{') return trim_white_space(rest);
+    const std::string_view rest = base::trim_leading_white_space(line);
+    if (!rest.empty() && rest.front() == '{') return base::trim_white_space(rest);
     start = end + 1;
   }
   return std::nullopt;

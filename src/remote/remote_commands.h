@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 
 namespace tamzo {
 

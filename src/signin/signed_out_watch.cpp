@@ -4,17 +4,18 @@
 #include <cstdlib>
 #include <thread>
 
+#include "base/utf8.h"
+#include "base/white_space.h"
 #include "shared-signin/signin_dir.h"
 #include "shared-signin/signout_stamp.h"
-#include "shared-signin/unicode_text.h"
 #include "src/signin/signin_log.h"
 #include "url/url.h"
 
 namespace tamzo {
 
 bool shared_signin_enabled_for(const std::optional<std::string>& value) {
-  if (!value || !signin::is_utf8(*value)) return true;
-  return signin::trim_white_space(*value) != "0";
+  if (!value || !base::is_utf8(*value)) return true;
+  return base::trim_white_space(*value) != "0";
 }
 
 bool shared_signin_enabled() {

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "base/secret_string.h"
+#include "base/white_space.h"
 #include "shared-signin/device_lock.h"
-#include "shared-signin/secret_string.h"
 #include "shared-signin/shared_record.h"
 #include "shared-signin/sign_out.h"
 #include "shared-signin/signin_exchanges.h"
 #include "shared-signin/signout_stamp.h"
-#include "shared-signin/unicode_text.h"
 #include "shared-signin/vault_record.h"
 #include "src/signin/signed_out_watch.h"
 #include "src/signin/signin_log.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kNotOwnPage = "no";
 
-CommandResult failure(std::string_view word) { return platform::Error{std::string(word)}; }
+CommandResult failure(std::string_view word) { return base::Error{std::string(word)}; }
 
 // The word of a failed exchange in mint and share.
 std::string_view exchange_word(signin::SigninNetError error) {
@@ -40,13 +40,13 @@ std::string_view exchange_word(signin::SigninNetError error) {
 // word is success.
 std::string_view record_session(const signin::SharedSigninContext& context,
                                 std::string_view ticket) {
-  signin::Outcome<signin::ClientSession, signin::SigninNetError> session =
+  base::Result<signin::ClientSession, signin::SigninNetError> session =
       signin::redeem_client_session(context.client, ticket);
   if (!session.ok()) return exchange_word(session.error());
   const std::optional<signin::SharedRecord> record =
       signin::shared_record_new(session.value().user_id, session.value().refresh_token.view());
   if (!record) return "no-vault";
-  const signin::SecretString json = signin::shared_record_to_json(*record);
+  const base::SecretString json = signin::shared_record_to_json(*record);
   if (!signin::vault_write_record(context, json.view()).ok()) return "no-vault";
   return {};
 }
@@ -58,7 +58,7 @@ CommandResult make_shared_record(const MakeSigninContext& make_context, std::str
   const std::string_view name = secret_is_access_token ? "mint" : "adopt";
   const signin::SharedSigninContext context = make_context();
   std::string_view word;
-  if (signin::trim_white_space(secret).empty()) {
+  if (base::trim_white_space(secret).empty()) {
     word = secret_is_access_token ? "bad-token" : "bad-ticket";
   } else if (auto lock =
                  signin::acquire_device_lock(context.dir, context.lock_renewer, context.lock_wait);
@@ -66,7 +66,7 @@ CommandResult make_shared_record(const MakeSigninContext& make_context, std::str
     word = "busy";
   } else {
     if (secret_is_access_token) {
-      signin::Outcome<signin::SecretString, signin::SigninNetError> ticket =
+      base::Result<base::SecretString, signin::SigninNetError> ticket =
           signin::request_sso_ticket(context.client, secret);
       word = ticket.ok() ? record_session(context, ticket.value().view())
                          : exchange_word(ticket.error());
@@ -86,7 +86,7 @@ CommandResult make_shared_record(const MakeSigninContext& make_context, std::str
 // Runs `job` on the blocking pool and waits for it; "worker" when it did not complete.
 template <class Job>
 CommandResult on_pool(fw::Runtime& runtime, Job job) {
-  platform::Result<CommandResult> done = runtime.spawn_blocking(std::move(job)).wait();
+  base::Result<CommandResult> done = runtime.spawn_blocking(std::move(job)).wait();
   if (!done.ok()) return failure(kSigninJobLost);
   return std::move(done.value());
 }
@@ -114,7 +114,7 @@ CommandResult tamzo_signin_state(bool own_page, const MakeSigninContext& make_co
 CommandResult tamzo_signin_mint(bool own_page, std::string_view access, fw::Runtime& runtime,
                                 const MakeSigninContext& make_context) {
   if (auto answer = before_job(own_page)) return std::move(*answer);
-  return on_pool(runtime, [make_context, token = signin::SecretString(access)] {
+  return on_pool(runtime, [make_context, token = base::SecretString(access)] {
     return mint_task(make_context, token.view());
   });
 }
@@ -122,7 +122,7 @@ CommandResult tamzo_signin_mint(bool own_page, std::string_view access, fw::Runt
 CommandResult tamzo_signin_share(bool own_page, std::string_view ticket, fw::Runtime& runtime,
                                  const MakeSigninContext& make_context) {
   if (auto answer = before_job(own_page)) return std::move(*answer);
-  return on_pool(runtime, [make_context, secret = signin::SecretString(ticket)] {
+  return on_pool(runtime, [make_context, secret = base::SecretString(ticket)] {
     return adopt_task(make_context, secret.view());
   });
 }
@@ -157,8 +157,7 @@ CommandResult adopt_task(const MakeSigninContext& make_context, std::string_view
 
 CommandResult forget_task(const MakeSigninContext& make_context) {
   const signin::SharedSigninContext context = make_context();
-  const signin::Outcome<bool, signin::SigninError> signed_out =
-      signin::sign_out_everywhere(context);
+  const base::Result<bool, signin::SigninError> signed_out = signin::sign_out_everywhere(context);
   if (!signed_out.ok()) {
     const std::string word = signin::signin_error_word(signed_out.error());
     log_signin("forget: " + word);

@@ -11,7 +11,7 @@
 
 #include "framework/app.h"
 #include "framework/runtime/runtime.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "src/signin/signin_job_context.h"
 
 namespace tamzo {

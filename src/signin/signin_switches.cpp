@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/credential_vault.h"
 #include "shared-signin/vault_record.h"
+#include "src/signin/system_vault.h"
 #include "tamzo/build_settings.h"
 
 namespace tamzo {
@@ -17,7 +17,7 @@ constexpr std::string_view kSignOutSwitch = "--tamzo-signout";
 // The state query reads the vault only: its context carries no HTTP client, so that this
 // file needs nothing of the network code, and takes no lock for `lock_renewer` to renew.
 signin::SharedSigninContext state_query_context(signin::LockRenewer& lock_renewer) {
-  return signin::SharedSigninContext{platform::secret_service_vault(),
+  return signin::SharedSigninContext{system_vault(),
                                      lock_renewer,
                                      std::string(settings::kVaultService),
                                      std::string(signin::kVaultAccount),

@@ -10,8 +10,7 @@ namespace tamzo {
 
 SwitchReport run_signin_switch(SigninSwitch which, const signin::SharedSigninContext& context) {
   if (which == SigninSwitch::kState) return signin_state_report(context);
-  const signin::Outcome<bool, signin::SigninError> signed_out =
-      signin::sign_out_everywhere(context);
+  const base::Result<bool, signin::SigninError> signed_out = signin::sign_out_everywhere(context);
   if (!signed_out.ok()) {
     return {
         2, true,

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/secret_string.h"
 #include "shared-signin/device_lock.h"
 #include "shared-signin/handoff_url.h"
-#include "shared-signin/secret_string.h"
 #include "shared-signin/shared_record.h"
 #include "shared-signin/signin_exchanges.h"
 #include "shared-signin/signout_stamp.h"
@@ -16,7 +16,7 @@
 namespace tamzo {
 namespace {
 
-using Handoff = signin::Outcome<std::string, std::string_view>;
+using Handoff = base::Result<std::string, std::string_view>;
 
 // A refusal ends the shared sign-in for every app: the entry goes (a failed delete is let be).
 std::string_view refused(const signin::SharedSigninContext& context) {
@@ -32,7 +32,7 @@ Handoff handoff_under_lock(const signin::SharedSigninContext& context,
   if (!stored.value()) return std::string_view("no-record");
   const signin::SharedRecord& record = *stored.value();
 
-  const signin::Outcome<signin::RefreshedSession, signin::SigninNetError> refreshed =
+  const base::Result<signin::RefreshedSession, signin::SigninNetError> refreshed =
       signin::refresh_session(context.client, record.refresh_token.view());
   if (!refreshed.ok()) {
     if (refreshed.error() == signin::SigninNetError::kRefused) return refused(context);
@@ -46,13 +46,13 @@ Handoff handoff_under_lock(const signin::SharedSigninContext& context,
     return std::string_view("no-vault");
   }
 
-  const signin::Outcome<signin::SecretString, signin::SigninNetError> ticket =
+  const base::Result<base::SecretString, signin::SigninNetError> ticket =
       signin::request_sso_ticket(context.client, refreshed.value().token.view());
   if (!ticket.ok()) {
     if (ticket.error() == signin::SigninNetError::kRefused) return refused(context);
     return std::string_view("offline");
   }
-  const signin::SecretString address = signin::session_handoff_url(
+  const base::SecretString address = signin::session_handoff_url(
       context.client, ticket.value().view(), signin::normalize_next_path(start_address));
   return std::string(address.view());
 }

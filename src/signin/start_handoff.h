@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared-signin/outcome.h"
+#include "base/result.h"
 #include "shared-signin/signin_context.h"
 #include "src/signin/signin_job_context.h"
 
@@ -16,7 +16,7 @@ namespace tamzo {
 // hand-off address whose "next" is the start address's path. A refusal of either request
 // deletes the vault entry. The failure words: "no-record", "refused", "offline", "busy",
 // "no-vault".
-signin::Outcome<std::string, std::string_view> shared_session_handoff(
+base::Result<std::string, std::string_view> shared_session_handoff(
     const signin::SharedSigninContext& context, std::string_view start_address);
 
 // The address the main window opens: the hand-off address, or a copy of `start_address`

@@ -6,7 +6,7 @@
 
 #include "platform/code_signature.h"
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "src/update/download_slot.h"
 #include "src/update/sealed_download.h"
 
@@ -17,7 +17,7 @@ namespace tamzo {
 // and `total` 0 or `received`. An incomplete file is deleted. Errors: "state poisoned",
 // "no download in progress", "incomplete download" (also for a file that is missing or not a
 // regular file), or the system's text when the download folder is refused.
-platform::Result<SealedDownload> take_catalogue_download(CatalogueSlot& slot);
+base::Result<SealedDownload> take_catalogue_download(CatalogueSlot& slot);
 
 // The blocking job on a sealed download: verifies its signature (a file that fails is deleted
 // and the verifier's text answered), runs catalogue_installer_command on it and waits, then

@@ -2,9 +2,10 @@
 
 #include "platform/json_depth.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "base/utf8.h"
+#include "base/white_space.h"
 #include "src/tirvan/windows_path.h"
 
 namespace tamzo {
@@ -28,99 +29,12 @@ constexpr std::string_view kQueryScript =
     R"ps(ConvertTo-Json -InputObject @($r) -Compress)ps";
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // Far beyond the two levels the query prints; keeps copies and output of the value shallow.
 constexpr std::size_t kMaxNesting = 128;
 
-// ---- text ----
-
-// `bytes` as well-formed UTF-8: each ill-formed sequence (maximal subpart) becomes U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) {
-      text += static_cast<char>(lead);
-      ++at;
-      continue;
-    }
-    // Continuation bytes needed, and the range the first of them must lie in.
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead == 0xE0) {
-      needed = 2;
-      low = 0xA0;
-    } else if (lead == 0xED) {
-      needed = 2;
-      high = 0x9F;
-    } else if (lead >= 0xE1 && lead <= 0xEF) {
-      needed = 2;
-    } else if (lead == 0xF0) {
-      needed = 3;
-      low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-      needed = 3;
-    } else if (lead == 0xF4) {
-      needed = 3;
-      high = 0x8F;
-    }
-    std::size_t end = at + 1;
-    std::size_t found = 0;
-    while (found < needed && end < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[end]);
-      if (next < (found == 0 ? low : 0x80) || next > (found == 0 ? high : 0xBF)) break;
-      ++found;
-      ++end;
-    }
-    if (needed > 0 && found == needed) {
-      text.append(bytes.substr(at, end - at));
-    } else {
-      text += kReplacement;
-    }
-    at = end;
-  }
-  return text;
-}
-
-// The code point that well-formed UTF-8 `text` begins with, and its length in bytes.
-std::pair<char32_t, std::size_t> first_code_point(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length && i < text.size(); ++i) {
-    code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  }
-  return {code, std::min(length, text.size())};
-}
-
-bool is_white_space(char32_t code) {
-  return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 ||
-         code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
-         code == 0x202F || code == 0x205F || code == 0x3000;
-}
-
-// Well-formed UTF-8 `text` without the White_Space characters at both ends.
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const auto [code, length] = first_code_point(text);
-    if (!is_white_space(code)) break;
-    text.remove_prefix(length);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (!is_white_space(first_code_point(text.substr(start)).first)) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
-
 }  // namespace
+
+// ---- text ----
 
 std::string_view trim_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
@@ -133,7 +47,7 @@ std::string_view trim_char(std::string_view text, char c) {
 // the Persian name has no case, so ASCII folding answers those tests as full Unicode
 // lower-casing does.
 std::string lower_case_text(std::string_view bytes) {
-  std::string text = lossy_utf8(bytes);
+  std::string text = base::lossy_utf8(bytes);
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -162,10 +76,10 @@ platform::Command installed_query_command(const InstalledQueryLimits& limits) {
 }
 
 json parse_installed_output(std::string_view output) {
-  const std::string text = lossy_utf8(output);
+  const std::string text = base::lossy_utf8(output);
   std::string_view rest = text;
   while (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
-  rest = trim_white_space(rest);
+  rest = base::trim_white_space(rest);
   // The parser takes a NUL for the end of its input; no JSON text holds one.
   if (rest.find('\0') != std::string_view::npos) return json::array();
   if (platform::json_nests_deeper_than(rest, kMaxNesting)) return json::array();

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "platform/process.h"
-#include "platform/result.h"
 
 namespace tamzo {
 

@@ -26,9 +26,9 @@ CommandResult tamzo_tirvan_installed(platform::ProcessStarter& processes) {
 
 // ---- launching one of them ----
 
-platform::Result<FolderListing> FolderListing::open(const fs::path& folder) {
+base::Result<FolderListing> FolderListing::open(const fs::path& folder) {
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return platform::Error{platform::errno_text(errno)};
+  if (dir == nullptr) return base::Error{platform::errno_text(errno)};
   return FolderListing(folder, dir);
 }
 
@@ -53,9 +53,9 @@ CommandResult tamzo_tirvan_launch(std::string_view path_text, platform::ProcessS
   const std::string lower = lower_case_text(unquoted);
   if (lower.find(kMakerLatin) == std::string::npos &&
       lower.find(kMakerPersian) == std::string::npos) {
-    return platform::Error{"not a Tamzo program"};
+    return base::Error{"not a Tamzo program"};
   }
-  const platform::Error not_installed{"not installed"};
+  const base::Error not_installed{"not installed"};
   // No file has a NUL in its name; the system would read the path only up to it.
   if (unquoted.find('\0') != std::string_view::npos) return not_installed;
   const fs::path path{std::string(unquoted)};
@@ -70,10 +70,10 @@ CommandResult tamzo_tirvan_launch(std::string_view path_text, platform::ProcessS
   // A symbolic link to a folder counts as a file, as a reparse point does on Windows.
   if (fs::symlink_status(path, error).type() == fs::file_type::directory) {
     auto listing = FolderListing::open(path);
-    if (!listing) return platform::Error{listing.error()};
+    if (!listing) return listing.failure();
     std::vector<fs::path> found;
     while (auto next = find_program_in_folder(*listing)) found.push_back(std::move(*next));
-    if (found.empty()) return platform::Error{"no program in this folder"};
+    if (found.empty()) return base::Error{"no program in this folder"};
     // The first in ascending order, component by component, each compared as raw bytes.
     program = *std::min_element(found.begin(), found.end());
     if (in_download_folder(program)) return not_installed;
@@ -82,7 +82,7 @@ CommandResult tamzo_tirvan_launch(std::string_view path_text, platform::ProcessS
   platform::Command command;
   command.argv = {"explorer.exe", program.string()};
   if (auto started = processes.start_detached(command); !started) {
-    return platform::Error{started.error()};
+    return started.failure();
   }
   return null_result();
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/process.h"
-#include "platform/result.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 
 namespace tamzo {
 
@@ -25,7 +25,7 @@ CommandResult tamzo_tirvan_installed(platform::ProcessStarter& processes);
 class FolderListing {
  public:
   // The system's error text when the folder cannot be listed.
-  static platform::Result<FolderListing> open(const std::filesystem::path& folder);
+  static base::Result<FolderListing> open(const std::filesystem::path& folder);
 
   const std::filesystem::path& folder() const { return folder_; }
   // The next entry's name ("." and ".." left out); nothing at the end or after a read error.

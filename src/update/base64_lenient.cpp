@@ -142,10 +142,10 @@ bool is_lenient_base64(std::string_view text) {
   }
 }
 
-platform::Result<std::string> decode_base64_lenient(std::string_view text) {
+base::Result<std::string> decode_base64_lenient(std::string_view text) {
   std::string bytes(base64_decode_bound(text.size()), '\0');
   auto size = decode_base64_lenient_to(text, bytes.data());
-  if (!size) return platform::Error{"bad base64"};
+  if (!size) return base::Error{"bad base64"};
   bytes.resize(*size);
   return bytes;
 }

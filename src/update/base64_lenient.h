@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tamzo {
 
 // The bytes of `text`, or "bad base64" for any other byte before the first '='.
-platform::Result<std::string> decode_base64_lenient(std::string_view text);
+base::Result<std::string> decode_base64_lenient(std::string_view text);
 
 // True when decode_base64_lenient would succeed, without decoding.
 bool is_lenient_base64(std::string_view text);

@@ -17,7 +17,7 @@ std::filesystem::path temporary_directory() {
   return "/tmp";
 }
 
-platform::Result<OpenFolder> open_private_folder(const std::filesystem::path& folder) {
+base::Result<OpenFolder> open_private_folder(const std::filesystem::path& folder) {
   platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
     int error = errno;
@@ -26,53 +26,53 @@ platform::Result<OpenFolder> open_private_folder(const std::filesystem::path& fo
     if (error == ENOTDIR && ::lstat(folder.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
       error = ELOOP;
     }
-    return platform::Error{platform::errno_text(error)};
+    return base::Error{platform::errno_text(error)};
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return platform::Error{platform::errno_text(errno)};
-  if (info.st_uid != ::geteuid()) return platform::Error{platform::errno_text(EPERM)};
+  if (::fstat(fd.get(), &info) != 0) return base::Error{platform::errno_text(errno)};
+  if (info.st_uid != ::geteuid()) return base::Error{platform::errno_text(EPERM)};
   if ((info.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
-    return platform::Error{platform::errno_text(errno)};
+    return base::Error{platform::errno_text(errno)};
   }
   return OpenFolder{folder, std::move(fd)};
 }
 
-platform::Result<OpenFolder> make_download_folder(std::string_view name) {
+base::Result<OpenFolder> make_download_folder(std::string_view name) {
   const std::filesystem::path base = temporary_directory();
   std::error_code error;
   std::filesystem::create_directories(base, error);
-  if (error) return platform::Error{error.message()};
+  if (error) return base::Error{error.message()};
   const std::filesystem::path folder = base / name;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return platform::Error{platform::errno_text(errno)};
+    return base::Error{platform::errno_text(errno)};
   }
   return open_private_folder(folder);
 }
 
-platform::Status write_all(int fd, std::string_view bytes) {
+base::Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return platform::Error{platform::errno_text(errno)};
+      return base::Error{platform::errno_text(errno)};
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 CheckedFile::~CheckedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-platform::Status CheckedFile::close() {
+base::Status CheckedFile::close() {
   const int fd = fd_;
   fd_ = -1;
   // Linux frees the descriptor even when close reports EINTR; that error is not a loss.
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-    return platform::Error{platform::errno_text(errno)};
+    return base::Error{platform::errno_text(errno)};
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace tamzo

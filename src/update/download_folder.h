@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "platform/unique_fd.h"
 
 namespace tamzo {
@@ -26,11 +26,11 @@ struct OpenFolder {
 // its last component, and narrows its mode to 0700 when it is wider. Errors are the system's
 // texts: "Too many levels of symbolic links" for a link, "Operation not permitted" for a
 // folder of another user.
-platform::Result<OpenFolder> open_private_folder(const std::filesystem::path& folder);
+base::Result<OpenFolder> open_private_folder(const std::filesystem::path& folder);
 
 // The download folder `name` in the temporary directory, created (with any missing parents)
 // when it is missing, then opened as open_private_folder does.
-platform::Result<OpenFolder> make_download_folder(std::string_view name);
+base::Result<OpenFolder> make_download_folder(std::string_view name);
 
 // A file descriptor whose close is checked: close() answers the system's error, and a
 // descriptor not closed that way is closed, unchecked, when the object goes.
@@ -43,13 +43,13 @@ class CheckedFile {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  platform::Status close();
+  base::Status close();
 
  private:
   int fd_;
 };
 
 // Writes all of `bytes`, or answers the system's error text.
-platform::Status write_all(int fd, std::string_view bytes);
+base::Status write_all(int fd, std::string_view bytes);
 
 }  // namespace tamzo

@@ -24,36 +24,35 @@ static_assert(base64_decode_bound(kAppendPiece) <= kAppendBuffer);
 
 }  // namespace
 
-platform::Result<std::filesystem::path> begin_download(LockedSlot& slot,
-                                                       std::string_view folder_name,
-                                                       std::string_view filename,
-                                                       std::optional<std::uint64_t> total) {
+base::Result<std::filesystem::path> begin_download(LockedSlot& slot, std::string_view folder_name,
+                                                   std::string_view filename,
+                                                   std::optional<std::uint64_t> total) {
   auto name = sanitize_installer_name(filename);
-  if (!name) return platform::Error{name.error()};
+  if (!name) return name.failure();
   auto folder = make_download_folder(folder_name);
-  if (!folder) return platform::Error{folder.error()};
+  if (!folder) return folder.failure();
 
   // Never through a link, and never blocking on something that is not a file.
   CheckedFile file(::openat(folder->fd.get(), name->c_str(),
                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             0600));
-  if (!file.valid()) return platform::Error{platform::errno_text(errno)};
-  if (auto closed = file.close(); !closed) return platform::Error{closed.error()};
+  if (!file.valid()) return base::Error{platform::errno_text(errno)};
+  if (auto closed = file.close(); !closed) return closed.failure();
 
   std::filesystem::path path = folder->path / *name;
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return guard.failure();
   (*guard)->path = path;
   (*guard)->total = total.value_or(0);
   (*guard)->received = 0;
   return path;
 }
 
-platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data) {
+base::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data) {
   // The text is checked as it is decoded. A refusal before that answers "bad base64" all the
   // same when the text is bad, as a check of the whole text first would.
   const auto refuse = [data](std::string text) {
-    return platform::Error{is_lenient_base64(data) ? std::move(text) : "bad base64"};
+    return base::Error{is_lenient_base64(data) ? std::move(text) : "bad base64"};
   };
   auto guard = SlotGuard::lock(slot);
   if (!guard) return refuse(guard.error());
@@ -69,7 +68,7 @@ platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view dat
   // its size before; what is not a regular file cannot be cut, so its text is checked first.
   struct stat before {};
   const bool undoable = ::fstat(file.get(), &before) == 0 && S_ISREG(before.st_mode);
-  if (!undoable && !is_lenient_base64(data)) return platform::Error{"bad base64"};
+  if (!undoable && !is_lenient_base64(data)) return base::Error{"bad base64"};
   const auto cut_back = [&] {
     if (undoable && ::ftruncate(file.get(), before.st_size) != 0) return;  // left uncounted
   };
@@ -83,24 +82,24 @@ platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view dat
         decode_base64_lenient_step(data.substr(at, kAppendPiece), state, buffer.data());
     if (!size) {
       cut_back();
-      return platform::Error{"bad base64"};
+      return base::Error{"bad base64"};
     }
     if (auto written = write_all(file.get(), std::string_view(buffer.data(), *size)); !written) {
-      platform::Error error = refuse(written.error());
+      base::Error error = refuse(written.error());
       if (error.text == "bad base64") cut_back();
       return error;
     }
     appended += *size;
   }
-  if (auto closed = file.close(); !closed) return platform::Error{closed.error()};
+  if (auto closed = file.close(); !closed) return closed.failure();
 
   armed.received += appended;
   return ChunkCount{armed.received, armed.total};
 }
 
-platform::Status cancel_download(LockedSlot& slot) {
+base::Status cancel_download(LockedSlot& slot) {
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return guard.failure();
   std::optional<std::filesystem::path> path = std::exchange((*guard)->path, std::nullopt);
   if (path) {
     // Only in our own folder, and only the entry itself (unlink follows no link).
@@ -110,7 +109,7 @@ platform::Status cancel_download(LockedSlot& slot) {
   }
   (*guard)->total = 0;
   (*guard)->received = 0;
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace tamzo

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
@@ -21,16 +21,15 @@ struct ChunkCount {
 // Cleans `filename`, creates the download folder `folder_name` in the temporary directory
 // and an empty file of that name in it (truncating one that is there), then arms the slot
 // with it: total as given (0 when absent), received 0. Answers the file's path.
-platform::Result<std::filesystem::path> begin_download(LockedSlot& slot,
-                                                       std::string_view folder_name,
-                                                       std::string_view filename,
-                                                       std::optional<std::uint64_t> total);
+base::Result<std::filesystem::path> begin_download(LockedSlot& slot, std::string_view folder_name,
+                                                   std::string_view filename,
+                                                   std::optional<std::uint64_t> total);
 
 // Decodes `data` and appends it to the armed slot's file, which must exist. Received grows
 // only when every byte was written and the file closed without error.
-platform::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data);
+base::Result<ChunkCount> append_chunk(LockedSlot& slot, std::string_view data);
 
 // Disarms the slot, deletes its file (ignoring failures) and zeroes both counters.
-platform::Status cancel_download(LockedSlot& slot);
+base::Status cancel_download(LockedSlot& slot);
 
 }  // namespace tamzo

@@ -27,7 +27,7 @@ bool ends_with_ascii_nocase(std::string_view name, std::string_view suffix) {
   return true;
 }
 
-platform::Result<std::string> sanitize_installer_name(std::string_view name) {
+base::Result<std::string> sanitize_installer_name(std::string_view name) {
   const std::size_t separator = name.find_last_of("/\\");
   if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
 
@@ -37,15 +37,15 @@ platform::Result<std::string> sanitize_installer_name(std::string_view name) {
     if (is_kept(c)) cleaned.push_back(c);
   }
   const std::size_t first = cleaned.find_first_not_of('.');
-  if (first == std::string::npos) return platform::Error{"bad installer name"};
+  if (first == std::string::npos) return base::Error{"bad installer name"};
   const std::size_t last = cleaned.find_last_not_of('.');
   cleaned = cleaned.substr(first, last - first + 1);
-  if (cleaned.size() > kMaxInstallerNameBytes) return platform::Error{"bad installer name"};
+  if (cleaned.size() > kMaxInstallerNameBytes) return base::Error{"bad installer name"};
 
   for (std::string_view suffix : kInstallerSuffixes) {
     if (ends_with_ascii_nocase(cleaned, suffix)) return cleaned;
   }
-  return platform::Error{"unsupported installer kind"};
+  return base::Error{"unsupported installer kind"};
 }
 
 }  // namespace tamzo

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tamzo {
 
@@ -14,7 +14,7 @@ inline constexpr std::size_t kMaxInstallerNameBytes = 128;
 // '-', '.' and '_', without dots at either end; it must hold 1 to 128 bytes ("bad installer
 // name") and end, ignoring ASCII case, with ".exe", ".msi", ".appimage" or ".deb"
 // ("unsupported installer kind"). The name keeps its case.
-platform::Result<std::string> sanitize_installer_name(std::string_view name);
+base::Result<std::string> sanitize_installer_name(std::string_view name);
 
 // True when `name` ends with `suffix`, ignoring ASCII case.
 bool ends_with_ascii_nocase(std::string_view name, std::string_view suffix);

@@ -18,30 +18,30 @@ namespace tamzo {
 namespace {
 
 // A new subfolder .sealed-HEX (mode 0700) of `parent`; its name.
-platform::Result<std::string> make_sealed_dir(int parent) {
+base::Result<std::string> make_sealed_dir(int parent) {
   int error = EEXIST;
   for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
     std::string name = ".sealed-" + platform::random_hex(8);
     if (::mkdirat(parent, name.c_str(), 0700) == 0) return name;
     error = errno;
   }
-  return platform::Error{platform::errno_text(error)};
+  return base::Error{platform::errno_text(error)};
 }
 
-platform::Result<platform::UniqueFd> open_dir_at(int parent, const std::string& name) {
+base::Result<platform::UniqueFd> open_dir_at(int parent, const std::string& name) {
   platform::UniqueFd fd(
       ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return platform::Error{platform::errno_text(errno)};
+  if (!fd.valid()) return base::Error{platform::errno_text(errno)};
   return fd;
 }
 
 }  // namespace
 
-platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& options) {
+base::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& options) {
   auto guard = SlotGuard::lock(slot);
-  if (!guard) return platform::Error{guard.error()};
+  if (!guard) return guard.failure();
   DownloadSlot& armed = guard->slot();
-  if (!armed.path) return platform::Error{kNoDownload};
+  if (!armed.path) return base::Error{kNoDownload};
 
   SealedDownload sealed;
   sealed.original = *armed.path;
@@ -54,7 +54,7 @@ platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptio
   auto download_dir = open_private_folder(folder);
   // A folder removed, replaced by a link or taken over since the download began holds no
   // file of ours.
-  if (!download_dir) return platform::Error{std::string(options.unreadable)};
+  if (!download_dir) return base::Error{std::string(options.unreadable)};
   sealed.download_dir = std::move(download_dir->fd);
   const int parent = sealed.download_dir.get();
 
@@ -62,20 +62,20 @@ platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptio
   struct stat before {};
   if (::fstatat(parent, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(before.st_mode)) {
-    return platform::Error{std::string(options.unreadable)};
+    return base::Error{std::string(options.unreadable)};
   }
   auto sealed_name = make_sealed_dir(parent);
-  if (!sealed_name) return platform::Error{sealed_name.error()};
+  if (!sealed_name) return sealed_name.failure();
   auto sealed_dir = open_dir_at(parent, *sealed_name);
   if (!sealed_dir) {
     ::unlinkat(parent, sealed_name->c_str(), AT_REMOVEDIR);
-    return platform::Error{sealed_dir.error()};
+    return sealed_dir.failure();
   }
   sealed.sealed_dir = std::move(*sealed_dir);
   const int inner = sealed.sealed_dir.get();
   const auto give_up = [&](std::string text) {
     ::unlinkat(parent, sealed_name->c_str(), AT_REMOVEDIR);
-    return platform::Error{std::move(text)};
+    return base::Error{std::move(text)};
   };
 
   // rename moves a link itself, never its target; the open below then refuses it.
@@ -88,28 +88,28 @@ platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptio
   struct stat info {};
   if (!sealed.file.valid() || ::fstat(sealed.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     restore_sealed(sealed);
-    return platform::Error{std::string(options.unreadable)};
+    return base::Error{std::string(options.unreadable)};
   }
   // Owner only, in a private folder; an AppImage runs as a program.
   if (::fchmod(sealed.file.get(), 0700) != 0) {
     const int error = errno;
     restore_sealed(sealed);
-    return platform::Error{platform::errno_text(error)};
+    return base::Error{platform::errno_text(error)};
   }
   sealed.size = static_cast<std::uint64_t>(info.st_size);
   return sealed;
 }
 
-platform::Status confirm_sealed(const SealedDownload& sealed) {
+base::Status confirm_sealed(const SealedDownload& sealed) {
   struct stat opened {};
   struct stat named {};
   const std::string name = sealed.path.filename().string();
   if (::fstat(sealed.file.get(), &opened) != 0 ||
       ::fstatat(sealed.sealed_dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-    return platform::Error{"installer changed after its check"};
+    return base::Error{"installer changed after its check"};
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 void remove_sealed(const SealedDownload& sealed) {

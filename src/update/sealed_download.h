@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "platform/unique_fd.h"
 #include "src/update/download_slot.h"
 
@@ -41,10 +41,10 @@ struct SealOptions {
 // Under the slot's lock: "state poisoned", "no download in progress", `unreadable` (also
 // when the download folder is gone or refused), or the system's error text when the sealed
 // subfolder cannot be made.
-platform::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& options = {});
+base::Result<SealedDownload> seal_download(LockedSlot& slot, const SealOptions& options = {});
 
 // Succeeds while the sealed path still names the opened file.
-platform::Status confirm_sealed(const SealedDownload& sealed);
+base::Status confirm_sealed(const SealedDownload& sealed);
 
 // Deletes the sealed file and its subfolder; failures are ignored.
 void remove_sealed(const SealedDownload& sealed);

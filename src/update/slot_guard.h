@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/result.h"
+#include "base/result.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
@@ -16,9 +16,9 @@ inline constexpr const char* kStatePoisoned = "state poisoned";
 class SlotGuard {
  public:
   // Locks the slot; "state poisoned" (and the lock released) when a holder failed before.
-  static platform::Result<SlotGuard> lock(LockedSlot& locked) {
+  static base::Result<SlotGuard> lock(LockedSlot& locked) {
     std::unique_lock lock(locked.mutex);
-    if (locked.poisoned) return platform::Error{kStatePoisoned};
+    if (locked.poisoned) return base::Error{kStatePoisoned};
     return SlotGuard(locked, std::move(lock));
   }
 

@@ -4,13 +4,14 @@
 #include "src/update/download_folder.h"
 #include "src/update/download_transfer.h"
 #include "src/update/path_text.h"
+#include "src/update/signature_policy.h"
 #include "src/update/update_progress.h"
 
 namespace tamzo {
 namespace {
 
-CommandResult path_answer(const platform::Result<std::filesystem::path>& path) {
-  if (!path) return platform::Error{path.error()};
+CommandResult path_answer(const base::Result<std::filesystem::path>& path) {
+  if (!path) return path.failure();
   return nlohmann::json(path_text(*path));
 }
 
@@ -23,7 +24,7 @@ CommandResult tamzo_update_begin(UpdateSlot& slot, std::string_view filename,
 
 CommandResult tamzo_update_chunk(const fw::App& app, UpdateSlot& slot, std::string_view data) {
   auto count = append_chunk(slot, data);
-  if (!count) return platform::Error{count.error()};
+  if (!count) return count.failure();
   (void)emit_update_progress(app, update_progress(count->received, count->total));
   return nlohmann::json(count->received);
 }
@@ -31,7 +32,7 @@ CommandResult tamzo_update_chunk(const fw::App& app, UpdateSlot& slot, std::stri
 CommandResult tamzo_update_install(const fw::App& app, UpdateSlot& slot,
                                    platform::ProcessStarter& processes) {
   return tamzo_update_install(app, slot, processes, [](const std::filesystem::path& file) {
-    return platform::verify_code_signature(file);
+    return platform::verify_code_signature(file, build_code_signature_policy());
   });
 }
 
@@ -39,7 +40,7 @@ CommandResult tamzo_update_install(const fw::App& app, UpdateSlot& slot,
                                    platform::ProcessStarter& processes,
                                    const SignatureCheck& verify) {
   auto started = start_update_installer(slot, processes, verify);
-  if (!started) return platform::Error{started.error()};
+  if (!started) return started.failure();
   start_exit_after_update(app);
   return nlohmann::json(path_text(*started));
 }
@@ -51,13 +52,13 @@ CommandResult tamzo_tirvan_begin(CatalogueSlot& slot, std::string_view filename,
 
 CommandResult tamzo_tirvan_chunk(CatalogueSlot& slot, std::string_view data) {
   auto count = append_chunk(slot, data);
-  if (!count) return platform::Error{count.error()};
+  if (!count) return count.failure();
   return nlohmann::json(count->received);
 }
 
 CommandResult tamzo_tirvan_cancel(CatalogueSlot& slot) {
   if (auto cancelled = cancel_download(slot); !cancelled) {
-    return platform::Error{cancelled.error()};
+    return cancelled.failure();
   }
   return null_result();
 }

@@ -7,7 +7,7 @@
 
 #include "framework/app.h"
 #include "platform/process.h"
-#include "src/main/command_result.h"
+#include "src/command/command_result.h"
 #include "src/update/download_slot.h"
 #include "src/update/update_installer.h"
 
@@ -19,7 +19,7 @@ CommandResult tamzo_update_begin(UpdateSlot& slot, std::string_view filename,
 // Answers received; then emits "tamzo://update-progress" (errors of the emit are dropped).
 CommandResult tamzo_update_chunk(const fw::App& app, UpdateSlot& slot, std::string_view data);
 // Answers the started installer's path, then ends the program 0.9 s later. Signatures are
-// checked by platform::verify_code_signature with the build's policy.
+// checked by platform::verify_code_signature with build_code_signature_policy().
 CommandResult tamzo_update_install(const fw::App& app, UpdateSlot& slot,
                                    platform::ProcessStarter& processes);
 CommandResult tamzo_update_install(const fw::App& app, UpdateSlot& slot,

@@ -29,14 +29,14 @@ platform::Command update_installer_command(const std::filesystem::path& file) {
   return command;
 }
 
-platform::Result<std::filesystem::path> start_update_installer(UpdateSlot& slot,
-                                                               platform::ProcessStarter& processes,
-                                                               const SignatureCheck& verify) {
+base::Result<std::filesystem::path> start_update_installer(UpdateSlot& slot,
+                                                           platform::ProcessStarter& processes,
+                                                           const SignatureCheck& verify) {
   auto sealed = seal_download(slot);
-  if (!sealed) return platform::Error{sealed.error()};
+  if (!sealed) return sealed.failure();
   const auto refuse = [&sealed](std::string text) {
     restore_sealed(*sealed);
-    return platform::Error{std::move(text)};
+    return base::Error{std::move(text)};
   };
   if (sealed->size == 0 || sealed->size != sealed->received) {
     return refuse("incomplete download");

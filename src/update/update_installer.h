@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/result.h"
 #include "framework/app.h"
 #include "platform/process.h"
-#include "platform/result.h"
 #include "src/update/download_slot.h"
 
 namespace tamzo {
 
 // Answers ok, or the refusal text, for the installer file at a path.
-using SignatureCheck = std::function<platform::Status(const std::filesystem::path& file)>;
+using SignatureCheck = std::function<base::Status(const std::filesystem::path& file)>;
 
 // How an update installer starts, by its file name (ASCII case ignored): ".exe" and ".msi"
 // through `cmd /C start "" PATH /S /UPDATE /R` (no window), ".appimage" as the program
@@ -25,9 +25,9 @@ platform::Command update_installer_command(const std::filesystem::path& file);
 // signature, and starts it detached ("Failed to start installer: " and the system's text).
 // On success the slot is disarmed and the sealed file's path answered; on any failure after
 // sealing the file goes back where it was and the slot stays as it is.
-platform::Result<std::filesystem::path> start_update_installer(UpdateSlot& slot,
-                                                               platform::ProcessStarter& processes,
-                                                               const SignatureCheck& verify);
+base::Result<std::filesystem::path> start_update_installer(UpdateSlot& slot,
+                                                           platform::ProcessStarter& processes,
+                                                           const SignatureCheck& verify);
 
 // The body of the exit thread: waits 0.9 s, then ends the application with exit code 0.
 void exit_after_update(fw::App app);

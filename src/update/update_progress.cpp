@@ -28,13 +28,13 @@ std::string update_progress_text(const UpdateProgress& progress) {
          ",\"percent\":" + std::to_string(progress.percent) + "}";
 }
 
-platform::Status emit_update_progress(const fw::App& app, const UpdateProgress& progress) {
+base::Status emit_update_progress(const fw::App& app, const UpdateProgress& progress) {
   try {
     app.emit_json_text(kUpdateProgressEvent, update_progress_text(progress));
   } catch (...) {
-    return platform::Error{fw::current_exception_text()};
+    return base::Error{fw::current_exception_text()};
   }
-  return platform::ok_status();
+  return base::ok_status();
 }
 
 }  // namespace tamzo

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "framework/app.h"
-#include "platform/result.h"
 
 namespace tamzo {
 
@@ -26,6 +26,6 @@ UpdateProgress update_progress(std::uint64_t received, std::uint64_t total);
 std::string update_progress_text(const UpdateProgress& progress);
 
 // Sends the event with the payload to every page that listens, from any thread.
-platform::Status emit_update_progress(const fw::App& app, const UpdateProgress& progress);
+base::Status emit_update_progress(const fw::App& app, const UpdateProgress& progress);
 
 }  // namespace tamzo

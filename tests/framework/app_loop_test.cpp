@@ -56,7 +56,7 @@ int run_app(std::shared_ptr<ProbeAssets> assets, std::function<void(const App&)>
   builder.setup([&](const App& app) {
     on_loop(app);
     worker = std::thread([&on_worker, app] { on_worker(app); });
-    return platform::ok_status();
+    return base::ok_status();
   });
   auto app = builder.build(probe_context(std::move(assets)), make_gtk_backend());
   if (!app) {

@@ -189,7 +189,7 @@ TEST(AppOnAFakeBackend, AnEventEmittedOffTheLoopIsDeliveredOnIt) {
       app.emit("ping", {{"a", 1}});
       app.exit(0);
     });
-    return platform::ok_status();
+    return base::ok_status();
   });
   // Before the loop runs, the thread that built the app is its loop thread.
   ASSERT_TRUE(fake.app.create_window(window_config("main", "Main")).ok());
@@ -233,7 +233,7 @@ TEST(AppOnAFakeBackend, WindowHandlesWorkFromAnyThreadOnTheLoop) {
       checks = 1;
       EXPECT_TRUE(b->close().ok());  // the last window: the loop ends with code 0
     });
-    return platform::ok_status();
+    return base::ok_status();
   });
   EXPECT_EQ(fake.app.run(), 0);
   worker.join();
@@ -256,7 +256,7 @@ TEST(AppOnAFakeBackend, RunReturnsTheExitCode) {
   FakeApp fake = build_fake_app([&worker](const App& app) {
     EXPECT_TRUE(app.create_window(window_config("main", "Main")).ok());
     worker = std::thread([app] { app.exit(7); });
-    return platform::ok_status();
+    return base::ok_status();
   });
   EXPECT_EQ(fake.app.run(), 7);
   worker.join();

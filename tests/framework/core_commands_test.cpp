@@ -552,7 +552,7 @@ TEST(CoreCommandsOnAWindow, AnswerFromTheRealWindow) {
   context.default_window_icon = Icon{kPixels, 4, 4};
   std::thread checks;
   Builder builder;
-  builder.setup([&checks](const App& app) -> platform::Status {
+  builder.setup([&checks](const App& app) -> base::Status {
     WindowConfig main;
     main.label = "main";
     main.title = "Probe";
@@ -562,13 +562,13 @@ TEST(CoreCommandsOnAWindow, AnswerFromTheRealWindow) {
     side.label = "side";
     side.title = "Side";
     side.visible = false;
-    if (auto made = app.create_window(main); !made) return platform::Error{made.error()};
-    if (auto made = app.create_window(side); !made) return platform::Error{made.error()};
+    if (auto made = app.create_window(main); !made) return made.failure();
+    if (auto made = app.create_window(side); !made) return made.failure();
     checks = std::thread([app] {
       check_real_window(app);
       app.exit(5);
     });
-    return platform::ok_status();
+    return base::ok_status();
   });
   auto app = builder.build(std::move(context), make_gtk_backend());
   ASSERT_TRUE(app) << app.error();

@@ -7,11 +7,11 @@
 namespace tamzo_test {
 namespace {
 
+using base::ok_status;
+using base::Status;
 using fw::MonitorFacts;
 using fw::Position;
 using fw::Size;
-using platform::ok_status;
-using platform::Status;
 
 std::optional<std::string> address_of(const fw::WindowAddress& address) {
   if (const auto* page = std::get_if<fw::AppPage>(&address)) {
@@ -68,7 +68,7 @@ class FakeWindow final : public NativeWindow {
   }
   Status toggle_devtools() override {
     note();
-    return platform::Error{"developer tools are not enabled"};
+    return base::Error{"developer tools are not enabled"};
   }
   bool is_visible() const override { return facts().visible; }
   bool is_maximized() const override { return facts().maximized; }
@@ -104,7 +104,7 @@ class FakeWindow final : public NativeWindow {
 
 }  // namespace
 
-platform::Status FakeBackend::init(const Context&, const BackendOptions& options) {
+base::Status FakeBackend::init(const Context&, const BackendOptions& options) {
   loop_thread_ = std::this_thread::get_id();
   options_ = options;
   return ok_status();
@@ -143,8 +143,8 @@ void FakeBackend::post(std::function<void()> closure) {
 
 bool FakeBackend::on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
 
-platform::Result<std::unique_ptr<NativeWindow>> FakeBackend::create_window(
-    const WindowConfig& config, WindowEvents events) {
+base::Result<std::unique_ptr<NativeWindow>> FakeBackend::create_window(const WindowConfig& config,
+                                                                       WindowEvents events) {
   auto state = std::make_shared<FakeWindowState>();
   state->config = config;
   state->events = std::move(events);

@@ -38,13 +38,13 @@ struct FakeWindowState {
 
 class FakeBackend final : public Backend {
  public:
-  platform::Status init(const Context& context, const BackendOptions& options) override;
+  base::Status init(const Context& context, const BackendOptions& options) override;
   void run_loop() override;
   void quit_loop() override;
   void post(std::function<void()> closure) override;
   bool on_loop_thread() const override;
-  platform::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
-                                                                WindowEvents events) override;
+  base::Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config,
+                                                            WindowEvents events) override;
 
   // What init() was given.
   const BackendOptions& options() const { return options_; }

@@ -170,11 +170,9 @@ struct ReaderCase {
   const char* f32_result;  // with the fallback 1.0
 };
 
-std::string describe(const platform::Result<std::string>& r) {
-  return r ? json(*r).dump() : "error";
-}
+std::string describe(const base::Result<std::string>& r) { return r ? json(*r).dump() : "error"; }
 template <class T>
-std::string describe(const platform::Result<std::optional<T>>& r) {
+std::string describe(const base::Result<std::optional<T>>& r) {
   if (!r) return "error";
   return r->has_value() ? json(**r).dump() : "absent";
 }

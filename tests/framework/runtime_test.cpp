@@ -157,7 +157,7 @@ TEST(Runtime, TaskThatThrowsIsReportedAndItsWorkerGoesOn) {
 
 template <class T>
 std::string show(const T& value) {
-  if constexpr (std::is_same_v<T, platform::Unit>) {
+  if constexpr (std::is_same_v<T, base::Unit>) {
     return "unit";
   } else if constexpr (std::is_same_v<T, std::string>) {
     return value;
@@ -167,13 +167,13 @@ std::string show(const T& value) {
 }
 
 template <class T>
-platform::Result<std::string> as_text(platform::Result<T> result) {
-  if (!result) return platform::Error{result.error()};
+base::Result<std::string> as_text(base::Result<T> result) {
+  if (!result) return result.failure();
   return show(*result);
 }
 
 TEST(Runtime, BlockingJobOutcome) {
-  using Text = platform::Result<std::string>;
+  using Text = base::Result<std::string>;
   struct Case {
     const char* name;
     std::function<Text(Runtime&)> run;
@@ -190,7 +190,7 @@ TEST(Runtime, BlockingJobOutcome) {
          auto handle =
              rt.spawn_blocking([p = std::make_unique<int>(7)]() mutable { return std::move(p); });
          auto result = handle.wait();
-         if (!result) return Text(platform::Error{result.error()});
+         if (!result) return Text(result.failure());
          return Text(show(**result));
        },
        true, "7"},
@@ -227,7 +227,7 @@ TEST(Runtime, BlockingJobOutcome) {
            answer->set_value(as_text(rt.spawn_blocking([] { return std::string("done"); }).wait()));
          });
          if (future.wait_for(kLimit) != std::future_status::ready) {
-           return Text(platform::Error{"task did not answer"});
+           return Text(base::Error{"task did not answer"});
          }
          return future.get();
        },

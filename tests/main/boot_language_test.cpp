@@ -13,10 +13,10 @@
 
 namespace {
 
+using base::Error;
+using base::Result;
 using platform::CapturedOutput;
 using platform::Command;
-using platform::Error;
-using platform::Result;
 using tamzo::BootLanguageKeys;
 
 // Starts nothing and answers `reg query KEY ...` (KEY is argv[2]) from `output_by_key`; a

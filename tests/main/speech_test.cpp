@@ -49,9 +49,9 @@ std::string speak(const std::vector<std::string>& arguments) {
 // What the speech commands' child programs answer: `which`, the other waited run (the stop)
 // and the detached start (the speaking program).
 struct Answers {
-  platform::Result<int> which = 0;
-  platform::Result<int> stop = 0;
-  platform::Status speak = platform::ok_status();
+  base::Result<int> which = 0;
+  base::Result<int> stop = 0;
+  base::Status speak = base::ok_status();
 };
 
 // Starts nothing and answers from `answers`, which a test may change between commands.
@@ -212,11 +212,11 @@ TEST(SpeechCommands, SpeakStopsThenStartsTheSpeakingProgram) {
 }
 
 TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
-  const platform::Error missing{"No such file or directory"};
+  const base::Error missing{"No such file or directory"};
   const struct {
     const char* name;
     std::string text;
-    platform::Result<int> which_answer;
+    base::Result<int> which_answer;
     const char* expected;
   } cases[] = {
       {"no backend", "hello", 1, "error: no tts backend"},
@@ -236,12 +236,12 @@ TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
 }
 
 TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
-  const platform::Error missing{"No such file or directory"};
-  const platform::Status started = platform::ok_status();
+  const base::Error missing{"No such file or directory"};
+  const base::Status started = base::ok_status();
   const struct {
     const char* name;
-    platform::Result<int> stop_answer;
-    platform::Status speak_answer;
+    base::Result<int> stop_answer;
+    base::Status speak_answer;
     const char* expected;
   } cases[] = {
       {"stop run exits with 1", 1, started, "null"},
@@ -258,11 +258,11 @@ TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
 }
 
 TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
-  const platform::Error missing{"No such file or directory"};
+  const base::Error missing{"No such file or directory"};
   const struct {
     const char* name;
-    platform::Result<int> which_answer;
-    platform::Result<int> stop_answer;
+    base::Result<int> which_answer;
+    base::Result<int> stop_answer;
     Args expected_calls;
   } cases[] = {
       {"backend found", 0, 0, {kWhich, kStop}},
@@ -285,12 +285,12 @@ TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
   std::promise<void> release;
   const std::shared_future<void> released = release.get_future().share();
   tamzo_test::RecordingStarter starter(nullptr);
-  starter.on_wait = [&runs, released](const Command&) -> platform::Result<int> {
+  starter.on_wait = [&runs, released](const Command&) -> base::Result<int> {
     ++runs;
     released.wait();
     return 0;
   };
-  starter.on_detached = tamzo_test::always(platform::ok_status());
+  starter.on_detached = tamzo_test::always(base::ok_status());
   tamzo::SpeechStopRun run;
   const auto wait = std::chrono::milliseconds(20);
   tamzo::silence_speech(starter, run, wait);
@@ -305,11 +305,11 @@ TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
 }
 
 TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
-  const platform::Error missing{"No such file or directory"};
+  const base::Error missing{"No such file or directory"};
   const struct {
     const char* name;
-    platform::Result<int> first;
-    platform::Result<int> later;
+    base::Result<int> first;
+    base::Result<int> later;
     bool expected;
   } cases[] = {
       {"found, then gone", 0, 1, true},

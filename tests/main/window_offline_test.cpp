@@ -19,9 +19,9 @@
 
 namespace {
 
+using base::Error;
+using base::Result;
 using platform::Command;
-using platform::Error;
-using platform::Result;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -217,7 +217,7 @@ TEST(FurtherWindowScript, PanelGlobalThenPageScript) {
 // ---- tamzo_open_app_window ----
 
 // Starts nothing; answers every detached start with `answer`.
-tamzo_test::RecordingStarter answering_detached(platform::Status answer) {
+tamzo_test::RecordingStarter answering_detached(base::Status answer) {
   tamzo_test::RecordingStarter starter(nullptr);
   starter.on_detached = tamzo_test::always(std::move(answer));
   return starter;
@@ -255,7 +255,7 @@ TEST(OpenAppWindow, Table) {
   };
   for (const Case& c : cases) {
     const std::string address = on_host(c.address);
-    tamzo_test::RecordingStarter starter = answering_detached(platform::ok_status());
+    tamzo_test::RecordingStarter starter = answering_detached(base::ok_status());
     const tamzo::CommandResult result = tamzo::tamzo_open_app_window(address, starter);
     const std::vector<Command> started = starter.commands(tamzo_test::StartKind::kDetached);
     if (c.error) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/process.h"
+#include "src/update/signature_policy.h"
 #include "tamzo/build_settings.h"
 #include "tests/support/codesign_material.h"
 #include "tests/support/scratch_dir.h"
@@ -214,7 +215,7 @@ TEST(CodeSignature, VerifiesFilesAgainstThePolicy) {
     std::optional<ScopedEnv> path;
     if (c.without_verifier) path.emplace("PATH", empty.path().string());
 
-    const platform::Status verified = verify_code_signature(file, policy);
+    const base::Status verified = verify_code_signature(file, policy);
 
     if (c.refusal == nullptr) {
       EXPECT_TRUE(verified) << verified.error();
@@ -227,7 +228,7 @@ TEST(CodeSignature, VerifiesFilesAgainstThePolicy) {
 }
 
 TEST(CodeSignature, BuildPolicyComesFromTheSettings) {
-  const CodeSignaturePolicy policy = platform::build_code_signature_policy();
+  const CodeSignaturePolicy policy = tamzo::build_code_signature_policy();
   EXPECT_EQ(policy.trust_anchors, fs::path(tamzo::settings::kTrustAnchors));
   EXPECT_EQ(policy.publisher, tamzo::settings::kPublisher);
 
@@ -242,9 +243,9 @@ TEST(CodeSignature, BuildPolicyComesFromTheSettings) {
       dir.write("setup.exe", tamzo_test::read_file(material / "signed/publisher.exe"));
   const fs::path other_file =
       dir.write("other.exe", tamzo_test::read_file(material / "signed/other.exe"));
-  const platform::Status ok = verify_code_signature(signed_file);
+  const base::Status ok = verify_code_signature(signed_file, policy);
   EXPECT_TRUE(ok) << ok.error();
-  const platform::Status other = verify_code_signature(other_file);
+  const base::Status other = verify_code_signature(other_file, policy);
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error(), "signature check failed: other publisher");
 }

@@ -13,13 +13,17 @@
 
 #include "platform/credential_vault.h"
 #include "platform/process.h"
-#include "platform/secret_memory.h"
 
 namespace {
 
 using platform::VaultEntryId;
 
-platform::CredentialVault& vault() { return platform::secret_service_vault(); }
+constexpr std::string_view kItemLabel = "Tamzo vault test";
+
+platform::CredentialVault& vault() {
+  static platform::SecretServiceVault test_vault{std::string(kItemLabel)};
+  return test_vault;
+}
 
 // Runs a helper program; its standard error is shown only where it explains a failure.
 platform::CapturedOutput run(std::vector<std::string> argv, bool show_errors = false) {
@@ -96,7 +100,7 @@ constexpr std::string_view kRecord =
     R"({"v":1,"user_id":"u_1","refresh_token":"abcdefghijklmnop","updated_at":1735600000000})";
 
 // A refused or failed call: an error, whose text is not empty and does not give the secret.
-::testing::AssertionResult is_clean_error(const platform::Status& status, std::string_view secret) {
+::testing::AssertionResult is_clean_error(const base::Status& status, std::string_view secret) {
   if (status.ok()) return ::testing::AssertionFailure() << "succeeded";
   if (status.error().empty()) return ::testing::AssertionFailure() << "empty error text";
   if (secret.size() >= 4 && status.error().find(secret) != std::string::npos) {
@@ -105,13 +109,13 @@ constexpr std::string_view kRecord =
   return ::testing::AssertionSuccess() << status.error();
 }
 
-::testing::AssertionResult is_clean_error(const platform::Result<std::optional<std::string>>& read,
+::testing::AssertionResult is_clean_error(const base::Result<std::optional<std::string>>& read,
                                           std::string_view secret) {
   if (read.ok()) {
     return ::testing::AssertionFailure()
            << (read.value() ? "read a secret" : "answered no entry instead of an error");
   }
-  return is_clean_error(platform::Status(platform::Error{read.error()}), secret);
+  return is_clean_error(base::Status(read.failure()), secret);
 }
 
 class VaultTest : public ::testing::Test {
@@ -140,48 +144,6 @@ class VaultTest : public ::testing::Test {
     EXPECT_FALSE(got.value().has_value()) << "read " << *got.value();
   }
 };
-
-TEST(SecretMemory, WipeZeroesTheWholeBuffer) {
-  struct Case {
-    const char* name;
-    std::size_t length;
-    std::size_t kept;  // the string is cut back to this before the wipe
-  };
-  const Case cases[] = {
-      {"short string in place", 5, 5},
-      {"longest string in place", 15, 15},
-      {"heap string", 200, 200},
-      {"heap string cut short: its old tail too", 200, 3},
-      {"empty", 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string text(c.length, 'k');
-    text.resize(c.kept);
-    const char* buffer = text.data();
-    const std::size_t capacity = text.capacity();
-    platform::wipe(text);
-    EXPECT_TRUE(text.empty());
-    ASSERT_EQ(text.data(), buffer) << "the buffer moved";
-    const volatile char* bytes = buffer;
-    std::size_t left = 0;
-    for (std::size_t i = 0; i < capacity; ++i) left += bytes[i] != 0 ? 1 : 0;
-    EXPECT_EQ(left, 0u) << "of " << capacity << " bytes";
-  }
-}
-
-TEST(SecretMemory, ScopedWipeWipesWhenTheScopeIsLeftByAnException) {
-  std::string text(100, 's');
-  const volatile char* bytes = text.data();
-  try {
-    platform::ScopedWipe guard(text);
-    throw 1;
-  } catch (int) {
-  }
-  EXPECT_TRUE(text.empty());
-  EXPECT_EQ(bytes[0], 0);
-  EXPECT_EQ(bytes[99], 0);
-}
 
 TEST_F(VaultTest, WrittenSecretReadsBackAndOtherProgramsSeeIt) {
   struct Case {
@@ -218,6 +180,17 @@ TEST_F(VaultTest, WriteReplacesTheSecretAndKeepsOneItem) {
     EXPECT_EQ(lookup(attributes_of(id)), secret);
     EXPECT_EQ(count_items(attributes_of(id)), 1);
   }
+}
+
+TEST_F(VaultTest, WrittenItemsCarryTheVaultsLabel) {
+  const VaultEntryId id = entry();
+  ASSERT_TRUE(vault().write(id, kRecord).ok());
+  std::vector<std::string> argv{"secret-tool", "search", "--all"};
+  const std::vector<std::string> attributes = attributes_of(id);
+  argv.insert(argv.end(), attributes.begin(), attributes.end());
+  const std::string listing = run(std::move(argv)).standard_output;
+  EXPECT_NE(listing.find("\nlabel = " + std::string(kItemLabel) + "\n"), std::string::npos)
+      << listing;
 }
 
 TEST_F(VaultTest, RemoveDeletesAndAMissingEntryIsNoError) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/remote/engine_text.h"
+#include "base/utf8.h"
 #include "tests/remote/powershell_reader.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/recording_starter.h"
@@ -139,7 +139,7 @@ TEST(EngineScript, IllFormedPathIsWrittenAsLossyText) {
   ASSERT_TRUE(arguments.has_value() && arguments->size() == 4);
   const auto start = tamzo_test::read_start_process((*arguments)[3]);
   ASSERT_TRUE(start.has_value());
-  EXPECT_EQ(start->file_path, lossy_utf8(engine.string()));
+  EXPECT_EQ(start->file_path, base::lossy_utf8(engine.string()));
   EXPECT_NE(start->file_path.find("caf\xef\xbf\xbd/"), std::string::npos);
 }
 

@@ -51,7 +51,7 @@ TEST(JsonReader, ValidTexts) {
     EXPECT_TRUE(value.has_value()) << testing::PrintToString(c.text.substr(0, 60));
     if (!value.has_value()) continue;
     if (c.value.empty()) continue;
-    const WipedString written = value->dump();
+    const base::WipedString written = value->dump();
     EXPECT_EQ(std::string(written.begin(), written.end()), c.value) << c.text;
   }
 }

@@ -150,7 +150,7 @@ TEST(SharedRecord, WrittenForm) {
     record.user_id = c.user_id;
     record.refresh_token.assign(c.token);
     record.updated_at = c.updated_at;
-    const SecretString json = shared_record_to_json(record);
+    const base::SecretString json = shared_record_to_json(record);
     EXPECT_EQ(json.view(), c.json);
     // 53 fixed characters, the digits of updated_at and the two texts.
     EXPECT_EQ(json.size(),

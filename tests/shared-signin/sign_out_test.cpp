@@ -50,7 +50,7 @@ struct Fixture {
   }
 };
 
-std::string outcome_word(const Outcome<bool, SigninError>& outcome) {
+std::string outcome_word(const base::Result<bool, SigninError>& outcome) {
   if (!outcome.ok()) return signin_error_word(outcome.error());
   return outcome.value() ? "true" : "false";
 }

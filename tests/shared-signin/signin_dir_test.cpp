@@ -90,7 +90,7 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryItIsPrivate) {
   tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path() / "tamzo-signin-1", true};
   const mode_t old_mask = ::umask(0);
-  const platform::Status made = prepare_signin_dir(dir);
+  const base::Status made = prepare_signin_dir(dir);
   ::umask(old_mask);
   ASSERT_TRUE(made.ok()) << made.error();
   struct stat status {};
@@ -151,7 +151,7 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
   }
   for (const Case& c : cases) {
     const SigninDir dir{c.path, true};
-    const platform::Status made = prepare_signin_dir(dir);
+    const base::Status made = prepare_signin_dir(dir);
     EXPECT_FALSE(made.ok()) << c.what;
     if (made.ok()) continue;
     EXPECT_FALSE(made.error().empty()) << c.what;

@@ -80,7 +80,8 @@ TEST(SigninExchanges, TicketReplies) {
     CannedReply reply{c.status, c.body, {}};
     if (c.status == 302) reply.headers.emplace_back("Location", server.base_address() + "/x");
     server.reply("/api/sso/ticket", reply);
-    const Outcome<SecretString, SigninNetError> ticket = request_sso_ticket(client, "access-1");
+    const base::Result<base::SecretString, SigninNetError> ticket =
+        request_sso_ticket(client, "access-1");
     const std::string got = ticket.ok() ? std::string(ticket.value().view())
                                         : std::string(signin_net_error_word(ticket.error()));
     EXPECT_EQ(got, c.expected) << c.name;
@@ -119,7 +120,8 @@ TEST(SigninExchanges, TokenThatIsNoHeaderValueSendsNothing) {
   server.reply("/api/sso/ticket", CannedReply{200, R"({"ticket":"0123456789abcdef"})", {}});
   const SigninHttpClient client = test_client(server);
   for (const std::string& token : tokens) {
-    const Outcome<SecretString, SigninNetError> ticket = request_sso_ticket(client, token);
+    const base::Result<base::SecretString, SigninNetError> ticket =
+        request_sso_ticket(client, token);
     EXPECT_FALSE(ticket.ok()) << testing::PrintToString(token);
     if (ticket.ok()) continue;
     EXPECT_EQ(ticket.error(), SigninNetError::kOffline) << testing::PrintToString(token);
@@ -187,7 +189,7 @@ TEST(SigninExchanges, ClientSessionReplies) {
   const SigninHttpClient client = test_client(server);
   for (const SessionCase& c : cases) {
     server.reply("/api/sso/client-session", CannedReply{c.status, c.body, {}});
-    const Outcome<ClientSession, SigninNetError> session =
+    const base::Result<ClientSession, SigninNetError> session =
         redeem_client_session(client, "0123456789abcdef");
     std::string got;
     if (session.ok()) {
@@ -248,7 +250,7 @@ TEST(SigninExchanges, RefreshReplies) {
   const SigninHttpClient client = test_client(server);
   for (const auto& c : cases) {
     server.reply("/api/auth/refresh", CannedReply{c.status, c.body, {}});
-    const Outcome<RefreshedSession, SigninNetError> session =
+    const base::Result<RefreshedSession, SigninNetError> session =
         refresh_session(client, "0123456789abcdef");
     const std::string got = session.ok() ? std::string(session.value().token.view()) + "|" +
                                                std::string(session.value().refresh_token.view())
@@ -298,7 +300,7 @@ TEST(SigninExchanges, BodyBeyondTheLimitIsABadReply) {
   };
   for (const auto& c : cases) {
     server.reply("/api/sso/ticket", CannedReply{200, c.body, {}});
-    const Outcome<SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
+    const base::Result<base::SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
     EXPECT_EQ(ticket.ok() ? std::string(ticket.value().view()) : error_word(ticket.error()),
               c.expected)
         << c.body.size();
@@ -316,7 +318,7 @@ TEST(SigninExchanges, HugeAndDeepBodiesEndAsBadReplies) {
   };
   for (const std::string& body : bodies) {
     server.reply("/api/sso/ticket", CannedReply{200, body, {}});
-    const Outcome<SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
+    const base::Result<base::SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
     EXPECT_FALSE(ticket.ok()) << body.size();
     if (ticket.ok()) continue;
     EXPECT_EQ(ticket.error(), SigninNetError::kBadReply) << body.size();

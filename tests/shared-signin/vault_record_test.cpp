@@ -36,7 +36,7 @@ TEST(SharedRecordVault, WriteThenRead) {
   const SharedSigninContext context = context_with(vault, renewer);
   const std::optional<SharedRecord> record = shared_record_new("u", kToken);
   ASSERT_TRUE(record);
-  const SecretString json = shared_record_to_json(*record);
+  const base::SecretString json = shared_record_to_json(*record);
   ASSERT_TRUE(vault_write_record(context, json.view()).ok());
   const tamzo_test::FakeVault::Key key{std::string(tamzo::settings::kVaultService), "shared"};
   ASSERT_EQ(vault.entries.count(key), 1U);
@@ -122,7 +122,7 @@ TEST(SharedRecordVault, SizeLimit) {
     tamzo_test::FakeVault vault;
     LockRenewer renewer;
     const SharedSigninContext context = context_with(vault, renewer);
-    const platform::Status written = vault_write_record(context, c.json);
+    const base::Status written = vault_write_record(context, c.json);
     EXPECT_EQ(written.ok(), c.written) << c.what;
     EXPECT_EQ(vault.writes, c.written ? 1 : 0) << c.what << ": the vault is not touched";
   }
@@ -136,10 +136,10 @@ TEST(SharedRecordVault, WriteAndDeleteErrorsCarryTheVaultsText) {
   EXPECT_TRUE(vault_delete_record(context).ok()) << "a missing entry counts as deleted";
   vault.write_error = "no vault here";
   vault.remove_error = "no vault there";
-  const platform::Status written = vault_write_record(context, "{}");
+  const base::Status written = vault_write_record(context, "{}");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "no vault here");
-  const platform::Status deleted = vault_delete_record(context);
+  const base::Status deleted = vault_delete_record(context);
   ASSERT_FALSE(deleted.ok());
   EXPECT_EQ(deleted.error(), "no vault there");
 }

@@ -74,7 +74,7 @@ CommandResult run_command(Command command, bool own_page, fw::Runtime& runtime,
     case Command::kForget:
       return tamzo::run_signin_blocking(runtime, make_context);
   }
-  return platform::Error{"unknown"};
+  return base::Error{"unknown"};
 }
 
 TEST(SigninTasks, CheckTheCallerAndTheSwitchBeforeAnyJob) {

@@ -14,24 +14,24 @@ class FakeVault : public platform::CredentialVault {
  public:
   using Key = std::pair<std::string, std::string>;
 
-  platform::Result<std::optional<std::string>> read(const platform::VaultEntryId& entry) override {
+  base::Result<std::optional<std::string>> read(const platform::VaultEntryId& entry) override {
     ++reads;
-    if (read_error) return platform::Error{*read_error};
+    if (read_error) return base::Error{*read_error};
     const auto found = entries.find(Key{entry.service, entry.account});
     if (found == entries.end()) return std::optional<std::string>();
     return std::optional<std::string>(found->second);
   }
-  platform::Status write(const platform::VaultEntryId& entry, std::string_view secret) override {
+  base::Status write(const platform::VaultEntryId& entry, std::string_view secret) override {
     ++writes;
-    if (write_error) return platform::Error{*write_error};
+    if (write_error) return base::Error{*write_error};
     entries[Key{entry.service, entry.account}] = std::string(secret);
-    return platform::ok_status();
+    return base::ok_status();
   }
-  platform::Status remove(const platform::VaultEntryId& entry) override {
+  base::Status remove(const platform::VaultEntryId& entry) override {
     ++removes;
-    if (remove_error) return platform::Error{*remove_error};
+    if (remove_error) return base::Error{*remove_error};
     entries.erase(Key{entry.service, entry.account});
-    return platform::ok_status();
+    return base::ok_status();
   }
 
   std::map<Key, std::string> entries;

@@ -16,25 +16,25 @@ std::string_view start_kind_name(StartKind kind) {
   return "unknown";
 }
 
-platform::Result<platform::CapturedOutput> RecordingStarter::run_capture_stdout(
+base::Result<platform::CapturedOutput> RecordingStarter::run_capture_stdout(
     const platform::Command& command) {
   starts.push_back({StartKind::kCapture, command});
   if (on_capture) return on_capture(command);
-  if (forward_ == nullptr) return platform::Error{"not started"};
+  if (forward_ == nullptr) return base::Error{"not started"};
   return forward_->run_capture_stdout(command);
 }
 
-platform::Result<int> RecordingStarter::run_wait(const platform::Command& command) {
+base::Result<int> RecordingStarter::run_wait(const platform::Command& command) {
   starts.push_back({StartKind::kWait, command});
   if (on_wait) return on_wait(command);
-  if (forward_ == nullptr) return platform::Error{"not started"};
+  if (forward_ == nullptr) return base::Error{"not started"};
   return forward_->run_wait(command);
 }
 
-platform::Status RecordingStarter::start_detached(const platform::Command& command) {
+base::Status RecordingStarter::start_detached(const platform::Command& command) {
   starts.push_back({StartKind::kDetached, command});
   if (on_detached) return on_detached(command);
-  if (forward_ == nullptr) return platform::Error{"not started"};
+  if (forward_ == nullptr) return base::Error{"not started"};
   return forward_->start_detached(command);
 }
 

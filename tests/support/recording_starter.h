@@ -30,10 +30,10 @@ class RecordingStarter final : public platform::ProcessStarter {
   explicit RecordingStarter(platform::ProcessStarter* forward = &platform::system_process_starter())
       : forward_(forward) {}
 
-  platform::Result<platform::CapturedOutput> run_capture_stdout(
+  base::Result<platform::CapturedOutput> run_capture_stdout(
       const platform::Command& command) override;
-  platform::Result<int> run_wait(const platform::Command& command) override;
-  platform::Status start_detached(const platform::Command& command) override;
+  base::Result<int> run_wait(const platform::Command& command) override;
+  base::Status start_detached(const platform::Command& command) override;
 
   // The commands started, all or those of one kind, in order.
   std::vector<platform::Command> commands(std::optional<StartKind> kind = std::nullopt) const;
@@ -41,9 +41,9 @@ class RecordingStarter final : public platform::ProcessStarter {
   std::vector<std::string> lines() const;
 
   // The test's answers; an unset one leaves that kind of start to `forward`.
-  std::function<platform::Result<platform::CapturedOutput>(const platform::Command&)> on_capture;
-  std::function<platform::Result<int>(const platform::Command&)> on_wait;
-  std::function<platform::Status(const platform::Command&)> on_detached;
+  std::function<base::Result<platform::CapturedOutput>(const platform::Command&)> on_capture;
+  std::function<base::Result<int>(const platform::Command&)> on_wait;
+  std::function<base::Status(const platform::Command&)> on_detached;
 
   std::vector<Start> starts;
 

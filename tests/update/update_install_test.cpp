@@ -33,12 +33,12 @@ struct RecordingCheck {
   std::function<void()> meanwhile;  // runs during the check, as a page could
 
   tamzo::SignatureCheck check() {
-    return [this](const std::filesystem::path& file) -> platform::Status {
+    return [this](const std::filesystem::path& file) -> base::Status {
       checked.push_back(file);
       if (meanwhile) meanwhile();
       contents.push_back(read_file(file));
-      if (refusal) return platform::Error{*refusal};
-      return platform::ok_status();
+      if (refusal) return base::Error{*refusal};
+      return base::ok_status();
     };
   }
 };
@@ -52,7 +52,7 @@ class UpdateInstallTest : public tamzo_test::DownloadTest {
 
   static tamzo_test::RecordingStarter starting_nothing() {
     tamzo_test::RecordingStarter quiet(nullptr);
-    quiet.on_detached = tamzo_test::always(platform::ok_status());
+    quiet.on_detached = tamzo_test::always(base::ok_status());
     return quiet;
   }
 
@@ -65,7 +65,7 @@ class UpdateInstallTest : public tamzo_test::DownloadTest {
     auto count = tamzo::append_chunk(slot, data);
     EXPECT_TRUE(count.ok()) << count.error();
   }
-  platform::Result<std::filesystem::path> install() {
+  base::Result<std::filesystem::path> install() {
     return tamzo::start_update_installer(slot, starter, verifier.check());
   }
   // The private subfolders that sealing made in the update folder.
@@ -160,7 +160,7 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
        [](UpdateInstallTest& t) {
          t.begin("a.exe", 0);
          t.chunk("TWFu");
-         t.starter.on_detached = tamzo_test::always(platform::Error{"No such file or directory"});
+         t.starter.on_detached = tamzo_test::always(base::Error{"No such file or directory"});
        },
        "Failed to start installer: No such file or directory", true},
   };

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "src/update/base64_lenient.h"
 #include "src/update/installer_name.h"
 #include "src/update/path_text.h"
@@ -35,7 +36,7 @@ Answer ok(std::string value) { return {std::move(value), false}; }
 Answer fails(std::string text) { return {std::move(text), true}; }
 
 template <class T>
-Answer answer_of(const platform::Result<T>& result) {
+Answer answer_of(const base::Result<T>& result) {
   return result ? ok(*result) : fails(result.error());
 }
 
@@ -336,7 +337,7 @@ TEST(PathText, ReplacesInvalidUtf8ByTable) {
        "a" + r + "b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tamzo::lossy_utf8(c.bytes), c.text) << printable(c.bytes);
+    EXPECT_EQ(base::lossy_utf8(c.bytes), c.text) << printable(c.bytes);
     EXPECT_EQ(tamzo::path_text(std::filesystem::path(c.bytes)), c.text) << printable(c.bytes);
   }
 }

@@ -1,10 +1,12 @@
-#include "src/remote/engine_text.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tamzo::remote {
+#include "base/white_space.h"
+
+namespace base {
 namespace {
 
 TEST(LossyUtf8, EachIllFormedSequenceBecomesOneReplacement) {
@@ -58,4 +60,4 @@ TEST(TrimWhiteSpace, UnicodeWhiteSpaceAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace tamzo::remote
+}  // namespace base

@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace tamzo {
 
-using CommandResult = platform::Result<nlohmann::json>;
+using CommandResult = base::Result<nlohmann::json>;
 
 inline CommandResult null_result() { return nlohmann::json(nullptr); }
 
