@@ -46,8 +46,9 @@ sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
 sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
-from harness import find_built, js_literal  # noqa: E402
+from harness import find_built  # noqa: E402
 import test_server  # noqa: E402  (on the path through harness)
+from echo_pages import bench_page, default_reference  # noqa: E402
 from rounds import DEFAULT_ROUNDS, Side, ratio_of_medians, summary_line  # noqa: E402
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
@@ -133,19 +134,6 @@ PAGE_SCRIPT = """
 
 
 
-def bench_page(settings: dict) -> test_server.Response:
-    html = (
-        '<!doctype html>\n<html><head><meta charset="utf-8"><title>chunk benchmark</title>\n'
-        f"<script>var SETTINGS = {js_literal(settings)};\n{PAGE_SCRIPT}</script>\n"
-        "</head><body><p>chunk benchmark</p></body></html>\n"
-    )
-    headers = {
-        "Content-Type": "text/html; charset=utf-8",
-        "Cross-Origin-Opener-Policy": "same-origin",
-        "Cross-Origin-Embedder-Policy": "require-corp",
-    }
-    return test_server.Response(200, headers, html)
-
 
 def rss_bytes(pid: int) -> Optional[int]:
     try:
@@ -225,14 +213,6 @@ class RssSampler:
     def between(self, start: float, end: float, role: str) -> list[int]:
         return [sizes[role] for at, sizes in self.samples if start <= at <= end]
 
-
-def default_reference(shell: str) -> str:
-    """The reference built beside the shell, else one from the usual build folders."""
-    if shell:
-        beside = Path(shell).resolve().parent / "bench" / "ipc_echo_reference"
-        if os.access(beside, os.X_OK):
-            return str(beside)
-    return find_built("bench/ipc_echo_reference")
 
 
 def one_run(session: harness.Session, program: str, args: list[str]) -> dict:
@@ -314,7 +294,7 @@ def main() -> int:
     message = 0
     with harness.Session(ports=(443,)) as session:
         assert session.server is not None
-        session.server.route(PANEL_PATH, bench_page(settings))
+        session.server.route(PANEL_PATH, bench_page("chunk benchmark", settings, PAGE_SCRIPT))
         for index in range(options.rounds):
             for name, (program, args) in programs.items():
                 try:

@@ -40,8 +40,8 @@ sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
 sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
-from harness import find_built, js_literal  # noqa: E402
-import test_server  # noqa: E402  (on the path through harness)
+from harness import find_built  # noqa: E402
+from echo_pages import bench_page, default_reference  # noqa: E402
 from rounds import DEFAULT_ROUNDS, Side, ratio_of_medians, summary_line  # noqa: E402
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
@@ -141,28 +141,6 @@ PAGE_SCRIPT = """
 """
 
 
-def bench_page(settings: dict) -> test_server.Response:
-    html = (
-        '<!doctype html>\n<html><head><meta charset="utf-8"><title>IPC benchmark</title>\n'
-        f"<script>var SETTINGS = {js_literal(settings)};\n{PAGE_SCRIPT}</script>\n"
-        "</head><body><p>IPC benchmark</p></body></html>\n"
-    )
-    # Cross-origin isolation gives performance.now() fine steps.
-    headers = {
-        "Content-Type": "text/html; charset=utf-8",
-        "Cross-Origin-Opener-Policy": "same-origin",
-        "Cross-Origin-Embedder-Policy": "require-corp",
-    }
-    return test_server.Response(200, headers, html)
-
-
-def default_reference(shell: str) -> str:
-    """The reference built beside the shell, else one from the usual build folders."""
-    if shell:
-        beside = Path(shell).resolve().parent / "bench" / "ipc_echo_reference"
-        if os.access(beside, os.X_OK):
-            return str(beside)
-    return find_built("bench/ipc_echo_reference")
 
 
 def one_run(session: harness.Session, program: str, args: list[str]) -> dict:
@@ -238,7 +216,7 @@ def main() -> int:
     isolated = True
     with harness.Session(ports=(443,)) as session:
         assert session.server is not None
-        session.server.route(PANEL_PATH, bench_page(settings))
+        session.server.route(PANEL_PATH, bench_page("IPC benchmark", settings, PAGE_SCRIPT))
         for index in range(options.rounds):
             for name, (program, args) in programs.items():
                 try:

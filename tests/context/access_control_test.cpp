@@ -54,7 +54,8 @@ TEST(Manifests, CoreManifestsAndTheirDefaultSets) {
   std::size_t granted = 0;
   for (const auto& [name, count] : defaults) {
     const fw::PermissionManifest& manifest = acl().manifests.at(name);
-    ASSERT_TRUE(manifest.default_set.has_value()) << name;
+    EXPECT_TRUE(manifest.default_set.has_value()) << name;
+    if (!manifest.default_set.has_value()) continue;
     EXPECT_EQ(manifest.default_set->size(), count) << name;
     EXPECT_EQ(manifest.permissions.size(), 2 * count) << name;
     granted += count;
@@ -67,10 +68,12 @@ TEST(CapabilityTable, OneHundredTwentyTwoKeysWithFourGrantsEach) {
   EXPECT_EQ(table.allowed.size(), 122u);
   EXPECT_TRUE(table.denied.empty());
   for (const auto& [key, grants] : table.allowed) {
-    ASSERT_EQ(grants.size(), 4u) << key;
+    EXPECT_EQ(grants.size(), 4u) << key;
+    if (grants.size() != 4u) continue;
     EXPECT_TRUE(std::holds_alternative<fw::LocalOrigin>(grants[0].context)) << key;
     for (const auto& grant : grants) {
-      ASSERT_EQ(grant.windows.size(), 3u);
+      EXPECT_EQ(grant.windows.size(), 3u);
+      if (grant.windows.size() != 3u) continue;
       EXPECT_EQ(grant.windows[0].pattern(), "main");
       EXPECT_EQ(grant.windows[1].pattern(), "tamzo-battle-*");
       EXPECT_EQ(grant.windows[2].pattern(), "private-*");

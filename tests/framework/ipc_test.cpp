@@ -205,7 +205,8 @@ TEST(ArgumentReaders, TableOfCases) {
     if (std::string(c.f32_result) == "error") {
       EXPECT_FALSE(rate.ok());
     } else {
-      ASSERT_TRUE(rate.ok());
+      EXPECT_TRUE(rate.ok());
+      if (!rate.ok()) continue;
       EXPECT_FLOAT_EQ(*rate, static_cast<float>(std::stod(c.f32_result)));
     }
   }

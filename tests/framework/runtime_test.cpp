@@ -245,7 +245,7 @@ TEST(Runtime, BlockingJobOutcome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Text result = c.run(runtime);
-    ASSERT_EQ(result.ok(), c.ok) << (result ? *result : result.error());
+    EXPECT_EQ(result.ok(), c.ok) << (result ? *result : result.error());
     EXPECT_EQ(result ? *result : result.error(), c.text);
   }
 }

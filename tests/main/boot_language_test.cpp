@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -17,29 +19,19 @@ using platform::CapturedOutput;
 using platform::Command;
 using tamzo::BootLanguageKeys;
 
-// Records every command and answers run_capture_stdout by the registry key (argv[2]);
-// a key without an answer fails to start, as an absent `reg` does.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  std::map<std::string, std::string> output_by_key;
-  std::vector<Command> commands;
-
-  Result<CapturedOutput> run_capture_stdout(const Command& command) override {
-    commands.push_back(command);
+// Starts nothing and answers `reg query KEY ...` (KEY is argv[2]) from `output_by_key`; a
+// key without an answer fails to start, as an absent `reg` does.
+tamzo_test::RecordingStarter answering_reg(std::map<std::string, std::string> output_by_key) {
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_capture =
+      [output_by_key = std::move(output_by_key)](const Command& command) -> Result<CapturedOutput> {
     const auto found =
         command.argv.size() > 2 ? output_by_key.find(command.argv[2]) : output_by_key.end();
     if (found == output_by_key.end()) return Error{"No such file or directory"};
     return CapturedOutput{1, found->second};
-  }
-  Result<int> run_wait(const Command& command) override {
-    commands.push_back(command);
-    return Error{"not expected"};
-  }
-  base::Status start_detached(const Command& command) override {
-    commands.push_back(command);
-    return Error{"not expected"};
-  }
-};
+  };
+  return starter;
+}
 
 Command reg_query(const std::string& key) {
   return Command{{"reg", "query", key, "/v", "Installer Language"}, true};
@@ -177,16 +169,16 @@ TEST(ReadBootLanguage, Table) {
       {"no candidates", {std::nullopt, "fenwardesk", "Tamzo-fenwardesk"}, {}, {}, ""},
   };
   for (const Case& c : cases) {
-    RecordingStarter starter;
-    starter.output_by_key = c.outputs;
+    tamzo_test::RecordingStarter starter = answering_reg(c.outputs);
     EXPECT_EQ(tamzo::read_boot_language(c.keys, starter), c.expected) << c.name;
-    std::vector<Command> expected_commands;
-    for (const std::string& key : c.expected_keys) expected_commands.push_back(reg_query(key));
-    ASSERT_EQ(starter.commands.size(), expected_commands.size()) << c.name;
-    for (std::size_t i = 0; i < expected_commands.size(); ++i) {
-      EXPECT_EQ(starter.commands[i].argv, expected_commands[i].argv) << c.name;
-      EXPECT_TRUE(starter.commands[i].no_window) << c.name;
+    std::vector<std::vector<std::string>> expected_argvs;
+    for (const std::string& key : c.expected_keys) expected_argvs.push_back(reg_query(key).argv);
+    std::vector<std::vector<std::string>> argvs;
+    for (const Command& command : starter.commands()) {
+      argvs.push_back(command.argv);
+      EXPECT_TRUE(command.no_window) << c.name;
     }
+    EXPECT_EQ(argvs, expected_argvs) << c.name;
   }
 }
 
@@ -201,7 +193,7 @@ TEST(ReadBootLanguage, RunsRegFromPath) {
                     "esac\n"
                     "printf '\\r\\nHKEY_CURRENT_USER\\\\Software\\\\tamzo\\\\Tamzo-fenwardesk\\r\\n"
                     "    Installer Language    REG_SZ    1065\\r\\n\\r\\n'");
-  tamzo_test::PathPrefix on_path(dir.path());
+  tamzo_test::ScopedEnv on_path = tamzo_test::path_first(dir.path());
   const BootLanguageKeys keys{"Maker", "io.tamzo.desktop.fenwardesk", "Tamzo-fenwardesk"};
   EXPECT_EQ(tamzo::read_boot_language(keys, platform::system_process_starter()), "fa");
 
@@ -222,12 +214,9 @@ TEST(ReadBootLanguage, RunsRegFromPath) {
 
 TEST(ReadBootLanguage, NoRegProgramGivesEmpty) {
   tamzo_test::ScratchDir dir;
-  const char* old = std::getenv("PATH");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("PATH", dir.path().c_str(), 1);
+  const tamzo_test::ScopedEnv path("PATH", dir.path().string());
   const BootLanguageKeys keys{"Maker", "io.tamzo.desktop.fenwardesk", "Tamzo-fenwardesk"};
   EXPECT_EQ(tamzo::read_boot_language(keys, platform::system_process_starter()), "");
-  ::setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

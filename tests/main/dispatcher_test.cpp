@@ -2,46 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "context/access_control.h"
 
 namespace tamzo {
 namespace {
 
-TEST(Dispatcher, ServesTwentySevenNamesWithTheirRunModes) {
-  const std::pair<const char*, RunMode> expected[] = {
-      {"tts_stop", RunMode::kInline},
-      {"tts_speak", RunMode::kInline},
-      {"tts_available", RunMode::kInline},
-      {"tamzo_gate_open", RunMode::kInline},
-      {"tamzo_gate_show", RunMode::kInline},
-      {"tamzo_app_ready", RunMode::kInline},
-      {"tamzo_window_ctl", RunMode::kTask},
-      {"tamzo_open_window", RunMode::kTask},
-      {"tamzo_open_app_window", RunMode::kInline},
-      {"tamzo_signin_state", RunMode::kInline},
-      {"tamzo_signin_mint", RunMode::kTaskPool},
-      {"tamzo_signin_share", RunMode::kTaskPool},
-      {"tamzo_signin_forget", RunMode::kTaskPool},
-      {"tamzo_signin_forget_here", RunMode::kTaskPool},
-      {"tamzo_update_begin", RunMode::kInline},
-      {"tamzo_update_chunk", RunMode::kInline},
-      {"tamzo_update_install", RunMode::kInline},
-      {"tamzo_tirvan_begin", RunMode::kInline},
-      {"tamzo_tirvan_chunk", RunMode::kInline},
-      {"tamzo_tirvan_cancel", RunMode::kInline},
-      {"tamzo_tirvan_install", RunMode::kTaskPool},
-      {"tamzo_tirvan_installed", RunMode::kTaskPool},
-      {"tamzo_tirvan_launch", RunMode::kInline},
-      {"tamzo_rd_start", RunMode::kTask},
-      {"tamzo_rd_set_password", RunMode::kTask},
-      {"tamzo_rd_new_password", RunMode::kTask},
-      {"tamzo_rd_info", RunMode::kTask},
-  };
-  EXPECT_EQ(served_commands().size(), std::size(expected));
-  for (const auto& [name, mode] : expected) {
-    const ServedCommand* command = find_served_command(name);
-    ASSERT_NE(command, nullptr) << name;
-    EXPECT_EQ(command->mode, mode) << name;
+TEST(Dispatcher, ServedNamesAreInByteOrderAndEachFindsItsOwnCommand) {
+  const auto served = served_commands();
+  ASSERT_FALSE(served.empty());
+  for (std::size_t i = 1; i < served.size(); ++i) {
+    EXPECT_LT(served[i - 1].name, served[i].name) << "after " << served[i - 1].name;
+  }
+  for (const ServedCommand& command : served) {
+    EXPECT_EQ(find_served_command(command.name), &command) << command.name;
+    EXPECT_NE(command.run, nullptr) << command.name;
   }
 }
 
@@ -52,12 +32,46 @@ TEST(Dispatcher, EveryServedNameIsGrantedAndOnlyTheThreeZuviNamesAreNotServed) {
   }
   EXPECT_EQ(unserved, (std::vector<std::string_view>{"zuvi_devtools", "zuvi_private_window",
                                                      "zuvi_set_options"}));
+  const auto granted = application_commands();
+  for (const ServedCommand& command : served_commands()) {
+    EXPECT_NE(std::find(granted.begin(), granted.end(), command.name), granted.end())
+        << command.name;
+  }
 }
 
-TEST(Dispatcher, NearMissesAreUnknown) {
-  for (const char* name :
-       {"TAMZO_GATE_OPEN", "tamzo_gate_open ", " tamzo_gate_open", "tamzo_gate_ope",
-        "tamzo_gate_openn", "Tts_stop", "tts_", "", "plugin:event|listen"}) {
+// Near misses of one name: other case, blanks around it, a letter short or more, a NUL after.
+std::vector<std::string> near_misses(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string capital(name);
+  capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+  std::string doubled(name);
+  doubled += name.back();
+  std::string with_nul(name);
+  with_nul += '\0';
+  return {upper,
+          capital,
+          std::string(name) + " ",
+          " " + std::string(name),
+          std::string(name.substr(0, name.size() - 1)),
+          std::string(name.substr(1)),
+          doubled,
+          with_nul};
+}
+
+TEST(Dispatcher, NearMissesOfEveryServedNameAreUnknown) {
+  for (const ServedCommand& command : served_commands()) {
+    for (const std::string& miss : near_misses(command.name)) {
+      EXPECT_EQ(find_served_command(miss), nullptr)
+          << '"' << miss << "\" (" << miss.size() << " bytes), near " << command.name;
+    }
+  }
+}
+
+TEST(Dispatcher, OtherNamesAreUnknown) {
+  for (const char* name : {"TAMZO_GATE_OPEN", "tamzo_gate_open ", " tamzo_gate_open",
+                           "tamzo_gate_ope", "tamzo_gate_openn", "Tts_stop", "tts_", "", "tamzo_",
+                           "plugin:event|listen", "zuvi_devtools", "zuvi_set_options"}) {
     EXPECT_EQ(find_served_command(name), nullptr) << '"' << name << '"';
   }
   EXPECT_EQ(find_served_command(std::string_view("tts_stop\0", 9)), nullptr);

@@ -38,10 +38,12 @@ TEST(MainWindowAddress, StubPageUnlessTheTextNamesAWebAddress) {
   for (const Case& c : cases) {
     fw::WindowAddress address = main_window_address(c.text);
     if (c.expected_href == nullptr) {
-      ASSERT_TRUE(std::holds_alternative<fw::AppPage>(address)) << c.text;
+      EXPECT_TRUE(std::holds_alternative<fw::AppPage>(address)) << c.text;
+      if (!std::holds_alternative<fw::AppPage>(address)) continue;
       EXPECT_EQ(std::get<fw::AppPage>(address).path, "index.html");
     } else {
-      ASSERT_TRUE(std::holds_alternative<url::Url>(address)) << c.text;
+      EXPECT_TRUE(std::holds_alternative<url::Url>(address)) << c.text;
+      if (!std::holds_alternative<url::Url>(address)) continue;
       EXPECT_EQ(std::get<url::Url>(address).href(), c.expected_href);
     }
   }

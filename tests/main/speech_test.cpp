@@ -1,5 +1,4 @@
 #include "src/main/speech_commands.h"
-#include "tests/support/describe_command.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,8 @@
 #include <vector>
 
 #include "platform/program_path.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -31,10 +31,6 @@ std::string repeat(std::string_view piece, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += piece;
   return text;
-}
-
-std::string describe(std::string_view how, const Command& command) {
-  return tamzo_test::describe_command(how, command);
 }
 
 std::string describe(const CommandResult& result) {
@@ -50,28 +46,23 @@ std::string speak(const std::vector<std::string>& arguments) {
   return line + " in=inherit out=null err=null";
 }
 
-// Records every start and answers `which` with which_answer, other waited runs with
-// stop_answer and detached starts with speak_answer.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  base::Result<int> which_answer = 0;
-  base::Result<int> stop_answer = 0;
-  base::Status speak_answer = base::ok_status();
-  std::vector<std::string> calls;
-
-  base::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
-    calls.push_back(describe("capture", command));
-    return base::Error{"not used by the speech commands"};
-  }
-  base::Result<int> run_wait(const Command& command) override {
-    calls.push_back(describe("wait", command));
-    return command.argv.at(0) == "which" ? which_answer : stop_answer;
-  }
-  base::Status start_detached(const Command& command) override {
-    calls.push_back(describe("detached", command));
-    return speak_answer;
-  }
+// What the speech commands' child programs answer: `which`, the other waited run (the stop)
+// and the detached start (the speaking program).
+struct Answers {
+  base::Result<int> which = 0;
+  base::Result<int> stop = 0;
+  base::Status speak = base::ok_status();
 };
+
+// Starts nothing and answers from `answers`, which a test may change between commands.
+tamzo_test::RecordingStarter answering(const Answers& answers) {
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_wait = [&answers](const Command& command) {
+    return command.argv.at(0) == "which" ? answers.which : answers.stop;
+  };
+  starter.on_detached = [&answers](const Command&) { return answers.speak; };
+  return starter;
+}
 
 TEST(SpeechPieces, RateArgument) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -213,9 +204,10 @@ TEST(SpeechCommands, SpeakStopsThenStartsTheSpeakingProgram) {
       {repeat("w", 400) + "   ", std::nullopt, 1.0f, {"-r", "0", "--", repeat("w", 400)}},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
+    const Answers answers;
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_speak(starter, c.text, c.lang, c.rate)), "null") << c.text;
-    EXPECT_EQ(starter.calls, (Args{kWhich, kStop, speak(c.expected)})) << c.text;
+    EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak(c.expected)})) << c.text;
   }
 }
 
@@ -236,10 +228,10 @@ TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
       {"400 blanks then words", repeat(" ", 400) + "words", 0, "null"},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
-    starter.which_answer = c.which_answer;
+    const Answers answers{.which = c.which_answer};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_speak(starter, c.text, "en", 1.0f)), c.expected) << c.name;
-    EXPECT_EQ(starter.calls, Args{kWhich}) << c.name;
+    EXPECT_EQ(starter.lines(), Args{kWhich}) << c.name;
   }
 }
 
@@ -258,11 +250,10 @@ TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
       {"speaking program cannot start", 0, missing, "error: No such file or directory"},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
-    starter.stop_answer = c.stop_answer;
-    starter.speak_answer = c.speak_answer;
+    const Answers answers{.stop = c.stop_answer, .speak = c.speak_answer};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_speak(starter, "hi", std::nullopt, 1.0f)), c.expected) << c.name;
-    EXPECT_EQ(starter.calls, (Args{kWhich, kStop, speak({"-r", "0", "--", "hi"})})) << c.name;
+    EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak({"-r", "0", "--", "hi"})})) << c.name;
   }
 }
 
@@ -281,45 +272,36 @@ TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
       {"which cannot start", missing, 0, {kWhich}},
   };
   for (const auto& c : cases) {
-    RecordingStarter starter;
-    starter.which_answer = c.which_answer;
-    starter.stop_answer = c.stop_answer;
+    const Answers answers{.which = c.which_answer, .stop = c.stop_answer};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(describe(tamzo::tts_stop(starter)), "null") << c.name;
-    EXPECT_EQ(starter.calls, c.expected_calls) << c.name;
+    EXPECT_EQ(starter.lines(), c.expected_calls) << c.name;
   }
 }
 
-// A stop run that does not end until the test lets it.
-class HangingStopStarter final : public platform::ProcessStarter {
- public:
+TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
+  // The stop run does not end until the test lets it.
   std::atomic<int> runs{0};
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-
-  base::Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
-    return base::Error{"not used"};
-  }
-  base::Result<int> run_wait(const Command&) override {
+  const std::shared_future<void> released = release.get_future().share();
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_wait = [&runs, released](const Command&) -> base::Result<int> {
     ++runs;
     released.wait();
     return 0;
-  }
-  base::Status start_detached(const Command&) override { return base::ok_status(); }
-};
-
-TEST(SpeechCommands, AHungStopRunIsWaitedForOnceAndNotStartedAgainWhileItGoes) {
-  HangingStopStarter starter;
+  };
+  starter.on_detached = tamzo_test::always(base::ok_status());
   tamzo::SpeechStopRun run;
   const auto wait = std::chrono::milliseconds(20);
   tamzo::silence_speech(starter, run, wait);
-  EXPECT_EQ(starter.runs, 1);
+  EXPECT_EQ(runs, 1);
   for (int call = 0; call < 20; ++call) tamzo::silence_speech(starter, run, std::chrono::hours(1));
-  EXPECT_EQ(starter.runs, 1);
+  EXPECT_EQ(runs, 1);
 
-  starter.release.set_value();
+  release.set_value();
   run.finished.wait();
   tamzo::silence_speech(starter, run, std::chrono::hours(1));
-  EXPECT_EQ(starter.runs, 2);
+  EXPECT_EQ(runs, 2);
 }
 
 TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
@@ -337,24 +319,25 @@ TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
   };
   for (const auto& c : cases) {
     tamzo::SpeechProbe probe;
-    RecordingStarter starter;
-    starter.which_answer = c.first;
+    Answers answers{.which = c.first};
+    tamzo_test::RecordingStarter starter = answering(answers);
     EXPECT_EQ(tamzo::probe_speech(probe, starter), c.expected) << c.name;
-    starter.which_answer = c.later;
+    answers.which = c.later;
     EXPECT_EQ(tamzo::probe_speech(probe, starter), c.expected) << c.name;
     EXPECT_EQ(tamzo::probe_speech(probe, starter), c.expected) << c.name;
-    EXPECT_EQ(starter.calls, Args{kWhich}) << c.name;
+    EXPECT_EQ(starter.lines(), Args{kWhich}) << c.name;
     EXPECT_TRUE(probe.probed) << c.name;
   }
 }
 
 // The one test of the process-wide cache (CTest runs each test in a process of its own).
 TEST(SpeechCommands, AvailableCachesForTheProcess) {
-  RecordingStarter starter;
+  Answers answers;
+  tamzo_test::RecordingStarter starter = answering(answers);
   EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
-  starter.which_answer = 1;
+  answers.which = 1;
   EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
-  EXPECT_EQ(starter.calls, Args{kWhich});
+  EXPECT_EQ(starter.lines(), Args{kWhich});
   // tts_speak finds its backend afresh.
   EXPECT_EQ(describe(tamzo::tts_speak(starter, "hi", std::nullopt, 1.0f)), "error: no tts backend");
 }

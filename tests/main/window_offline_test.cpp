@@ -14,7 +14,8 @@
 #include "src/main/offline_page.h"
 #include "src/main/quoted_literal.h"
 #include "src/main/window_commands.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -197,8 +198,10 @@ TEST(OnPanelHost, Table) {
   for (const Case& c : cases) {
     const std::string address = on_host(c.address);
     const auto parsed = url::parse(address);
-    ASSERT_TRUE(parsed) << address;
-    EXPECT_EQ(tamzo::on_panel_host(*parsed, *panel), c.expected) << address;
+    EXPECT_TRUE(parsed) << address;
+    if (parsed) {
+      EXPECT_EQ(tamzo::on_panel_host(*parsed, *panel), c.expected) << address;
+    }
   }
 }
 
@@ -213,21 +216,12 @@ TEST(FurtherWindowScript, PanelGlobalThenPageScript) {
 
 // ---- tamzo_open_app_window ----
 
-// Records the detached starts and answers them with `answer`.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  std::vector<Command> started;
-  base::Status answer = base::ok_status();
-
-  Result<platform::CapturedOutput> run_capture_stdout(const Command&) override {
-    return Error{"not expected"};
-  }
-  Result<int> run_wait(const Command&) override { return Error{"not expected"}; }
-  base::Status start_detached(const Command& command) override {
-    started.push_back(command);
-    return answer;
-  }
-};
+// Starts nothing; answers every detached start with `answer`.
+tamzo_test::RecordingStarter answering_detached(base::Status answer) {
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_detached = tamzo_test::always(std::move(answer));
+  return starter;
+}
 
 TEST(CurrentExecutable, IsThisTestProgram) {
   const auto path = platform::current_executable();
@@ -261,18 +255,24 @@ TEST(OpenAppWindow, Table) {
   };
   for (const Case& c : cases) {
     const std::string address = on_host(c.address);
-    RecordingStarter starter;
+    tamzo_test::RecordingStarter starter = answering_detached(base::ok_status());
     const tamzo::CommandResult result = tamzo::tamzo_open_app_window(address, starter);
+    const std::vector<Command> started = starter.commands(tamzo_test::StartKind::kDetached);
     if (c.error) {
-      ASSERT_FALSE(result) << address;
-      EXPECT_EQ(result.error(), *c.error) << address;
-      EXPECT_TRUE(starter.started.empty()) << address;
+      EXPECT_FALSE(result) << address;
+      if (!result) {
+        EXPECT_EQ(result.error(), *c.error) << address;
+      }
+      EXPECT_TRUE(started.empty()) << address;
       continue;
     }
-    ASSERT_TRUE(result) << address << ": " << result.error();
-    EXPECT_TRUE(result->is_null()) << address;
-    ASSERT_EQ(starter.started.size(), 1u) << address;
-    const Command& command = starter.started[0];
+    EXPECT_TRUE(result) << address << ": " << result.error();
+    if (result) {
+      EXPECT_TRUE(result->is_null()) << address;
+    }
+    EXPECT_EQ(started.size(), 1u) << address;
+    if (started.size() != 1) continue;
+    const Command& command = started[0];
     EXPECT_EQ(command.argv, (std::vector<std::string>{*self, on_host(*c.started_with)})) << address;
     EXPECT_FALSE(command.no_window) << address;
     EXPECT_EQ(command.stdin_mode, std::nullopt) << address;
@@ -282,12 +282,11 @@ TEST(OpenAppWindow, Table) {
 }
 
 TEST(OpenAppWindow, StartFailureAnswersItsText) {
-  RecordingStarter starter;
-  starter.answer = Error{"Permission denied"};
+  tamzo_test::RecordingStarter starter = answering_detached(Error{"Permission denied"});
   const auto result = tamzo::tamzo_open_app_window(on_host("https://{host}/x"), starter);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Permission denied");
-  EXPECT_EQ(starter.started.size(), 1u);
+  EXPECT_EQ(starter.commands(tamzo_test::StartKind::kDetached).size(), 1u);
 }
 
 // ---- offline page ----

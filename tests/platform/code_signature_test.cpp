@@ -14,32 +14,18 @@
 #include "platform/process.h"
 #include "src/update/signature_policy.h"
 #include "tamzo/build_settings.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/codesign_material.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::CodeSignaturePolicy;
 using platform::verify_code_signature;
-
-const fs::path kMaterial = TAMZO_TEST_CODESIGN_DIR;
-constexpr const char* kPublisher = "Tamzo Test Publisher";
-
-// Makes (or keeps) the test authority, certificates and signed programs before any test.
-class CodesignMaterial : public ::testing::Environment {
- public:
-  void SetUp() override {
-    platform::Command command;
-    command.argv = {"bash", TAMZO_MAKE_TEST_CODESIGN, kMaterial.string()};
-    command.stderr_mode = platform::Stdio::kInherit;
-    auto made = platform::system_process_starter().run_wait(command);
-    ASSERT_TRUE(made && made.value() == 0) << "tools/make-test-codesign.sh failed";
-  }
-};
-::testing::Environment* const kMaterialEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CodesignMaterial);
-
+using tamzo_test::kCodesignMaterial;
 using tamzo_test::ScopedEnv;
+
+constexpr const char* kPublisher = "Tamzo Test Publisher";
 
 // Flips the lowest bit of the byte at `offset` of `bytes`.
 std::string flip(std::string bytes, std::size_t offset) {
@@ -191,7 +177,7 @@ constexpr FileCase kFileCases[] = {
 };
 
 fs::path make_file(const tamzo_test::ScratchDir& dir, const FileCase& c) {
-  const std::string source = tamzo_test::read_file(kMaterial / c.source);
+  const std::string source = tamzo_test::read_file(kCodesignMaterial / c.source);
   switch (c.make) {
     case Make::kCopy:
       return dir.write(c.name, source);
@@ -224,7 +210,7 @@ TEST(CodeSignature, VerifiesFilesAgainstThePolicy) {
     SCOPED_TRACE(c.what);
     tamzo_test::ScratchDir dir;
     const fs::path file = make_file(dir, c);
-    const CodeSignaturePolicy policy{kMaterial / c.anchors, c.publisher};
+    const CodeSignaturePolicy policy{kCodesignMaterial / c.anchors, c.publisher};
     const tamzo_test::ScratchDir empty;
     std::optional<ScopedEnv> path;
     if (c.without_verifier) path.emplace("PATH", empty.path().string());
@@ -234,7 +220,8 @@ TEST(CodeSignature, VerifiesFilesAgainstThePolicy) {
     if (c.refusal == nullptr) {
       EXPECT_TRUE(verified) << verified.error();
     } else {
-      ASSERT_FALSE(verified);
+      EXPECT_FALSE(verified);
+      if (verified) continue;
       EXPECT_EQ(verified.error(), c.refusal);
     }
   }

@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using tamzo_test::wait_for_file;
 class ProcessTest : public ::testing::Test {
  protected:
   tamzo_test::ScratchDir dir;
-  tamzo_test::PathPrefix on_path{dir.path()};
+  tamzo_test::ScopedEnv on_path = tamzo_test::path_first(dir.path());
 };
 
 std::size_t open_descriptor_count() {
@@ -81,7 +82,8 @@ TEST_F(ProcessTest, CapturedOutputIsByteExact) {
   for (const Case& c : cases) {
     const auto data = dir.write("data.bin", c.bytes);
     auto result = system_process_starter().run_capture_stdout({{"emit", data.string()}});
-    ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
+    EXPECT_TRUE(result.ok()) << c.name << ": " << result.error();
+    if (!result.ok()) continue;
     EXPECT_EQ(result->exit_code, 0) << c.name;
     EXPECT_EQ(result->standard_output.size(), c.bytes.size()) << c.name;
     EXPECT_TRUE(result->standard_output == c.bytes) << c.name << ": bytes differ";
@@ -105,10 +107,12 @@ TEST_F(ProcessTest, ExitCodes) {
   for (const Case& c : cases) {
     dir.write_program("status", c.body);
     auto captured = system_process_starter().run_capture_stdout({{"status"}});
-    ASSERT_TRUE(captured.ok()) << c.body << ": " << captured.error();
+    EXPECT_TRUE(captured.ok()) << c.body << ": " << captured.error();
+    if (!captured.ok()) continue;
     EXPECT_EQ(captured->exit_code, c.expected) << c.body;
     auto waited = system_process_starter().run_wait({{"status"}});
-    ASSERT_TRUE(waited.ok()) << c.body << ": " << waited.error();
+    EXPECT_TRUE(waited.ok()) << c.body << ": " << waited.error();
+    if (!waited.ok()) continue;
     EXPECT_EQ(waited.value(), c.expected) << c.body;
   }
 }
@@ -178,13 +182,16 @@ TEST_F(ProcessTest, StartFailuresGiveTheSystemText) {
   for (const Case& c : cases) {
     const std::string name = c.argv.empty() ? "(no argv)" : c.argv[0];
     auto captured = starter.run_capture_stdout({c.argv});
-    ASSERT_FALSE(captured.ok()) << name;
+    EXPECT_FALSE(captured.ok()) << name;
+    if (captured.ok()) continue;
     EXPECT_EQ(captured.error(), c.expected) << name << " (run_capture_stdout)";
     auto waited = starter.run_wait({c.argv});
-    ASSERT_FALSE(waited.ok()) << name;
+    EXPECT_FALSE(waited.ok()) << name;
+    if (waited.ok()) continue;
     EXPECT_EQ(waited.error(), c.expected) << name << " (run_wait)";
     auto detached = starter.start_detached({c.argv});
-    ASSERT_FALSE(detached.ok()) << name;
+    EXPECT_FALSE(detached.ok()) << name;
+    if (detached.ok()) continue;
     EXPECT_EQ(detached.error(), c.expected) << name << " (start_detached)";
   }
 }
@@ -207,7 +214,8 @@ TEST_F(ProcessTest, ArgumentsArePassedVerbatim) {
     Command command{{"args"}};
     command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
     auto result = system_process_starter().run_capture_stdout(command);
-    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(result.ok()) << result.error();
+    if (!result.ok()) continue;
     EXPECT_EQ(split_nul(result->standard_output), arguments)
         << "case starting with " << (arguments.empty() ? "(none)" : arguments[0].substr(0, 20));
   }
@@ -391,10 +399,15 @@ TEST_F(ProcessTest, StdioChoices) {
         if (!result) start_error = result.error();
       }
     }
-    ASSERT_EQ(start_error, "") << name;
-    ASSERT_TRUE(wait_for_file(report)) << name;
+    EXPECT_EQ(start_error, "") << name;
+    if (!start_error.empty()) continue;
+    if (!wait_for_file(report)) {
+      ADD_FAILURE() << name << ": no report";
+      continue;
+    }
     const auto lines = report_lines(report);
-    ASSERT_EQ(lines.size(), 6u) << name;
+    EXPECT_EQ(lines.size(), 6u) << name;
+    if (lines.size() != 6u) continue;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{where(c.expected[0]), where(c.expected[1]),
                                         where(c.expected[2])}))

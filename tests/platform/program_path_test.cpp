@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -56,10 +56,12 @@ TEST(FindProgram, Table) {
     const std::string label = std::string(c.name) + " on " + (c.path ? *c.path : "(unset)");
     const std::string expected = expand(c.expected, d);
     if (expected.starts_with('!')) {
-      ASSERT_FALSE(found.ok()) << label << " found " << found.value();
+      EXPECT_FALSE(found.ok()) << label << " found " << found.value();
+      if (found.ok()) continue;
       EXPECT_EQ("!" + found.error(), expected) << label;
     } else {
-      ASSERT_TRUE(found.ok()) << label << ": " << found.error();
+      EXPECT_TRUE(found.ok()) << label << ": " << found.error();
+      if (!found.ok()) continue;
       EXPECT_EQ(found.value(), expected) << label;
     }
   }

@@ -5,8 +5,8 @@
 
 #include "src/remote/remote_build.h"
 #include "src/remote/remote_commands.h"
-#include "tests/remote/recording_starter.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/recording_starter.h"
 
 namespace tamzo::remote {
 namespace {
@@ -55,9 +55,10 @@ TEST(ThisShell, EveryCommandAnswersNotTheRemoteDesktopApp) {
   for (const Case& c : cases) {
     tamzo_test::RecordingStarter starter(nullptr);
     const CommandResult result = c.run(starter);
-    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_FALSE(result.ok()) << c.name;
+    if (result.ok()) continue;
     EXPECT_EQ(result.error(), "not the remote-desktop app") << c.name;
-    EXPECT_TRUE(starter.commands.empty()) << c.name;
+    EXPECT_TRUE(starter.starts.empty()) << c.name;
   }
 }
 

@@ -9,8 +9,8 @@
 
 #include "base/utf8.h"
 #include "tests/remote/powershell_reader.h"
-#include "tests/remote/recording_starter.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/recording_starter.h"
 
 namespace tamzo::remote {
 namespace {
@@ -53,17 +53,21 @@ TEST(PowershellRun, ArgumentsFlagAndHandlesWhateverTheExitCode) {
       RecordingStarter starter;
       const CommandResult result = command.run(remote_setting(scratch.dir.path() / "pf"), starter);
       const std::string label = std::string(command.name) + " exit " + std::to_string(exit_code);
-      ASSERT_TRUE(result.ok()) << label << ": " << result.error();
+      EXPECT_TRUE(result.ok()) << label << ": " << result.error();
+      if (!result.ok()) continue;
       EXPECT_EQ(result.value(), nullptr) << label;
-      ASSERT_EQ(starter.commands.size(), 1u) << label;
-      const platform::Command& run = starter.commands[0];
+      EXPECT_EQ(starter.starts.size(), 1u) << label;
+      if (starter.starts.size() != 1u) continue;
+      const platform::Command& run = starter.starts[0].command;
       EXPECT_TRUE(run.no_window) << label;
       EXPECT_EQ(run.stdin_mode, platform::Stdio::kInherit) << label;
       EXPECT_EQ(run.stdout_mode, platform::Stdio::kInherit) << label;
       EXPECT_EQ(run.stderr_mode, platform::Stdio::kInherit) << label;
       const auto arguments = scratch.powershell_arguments();
-      ASSERT_TRUE(arguments.has_value()) << label;
-      ASSERT_EQ(arguments->size(), 4u) << label;
+      EXPECT_TRUE(arguments.has_value()) << label;
+      if (!arguments.has_value()) continue;
+      EXPECT_EQ(arguments->size(), 4u) << label;
+      if (arguments->size() != 4u) continue;
       EXPECT_EQ((std::vector<std::string>(arguments->begin(), arguments->begin() + 3)),
                 (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-Command"}))
           << label;
@@ -80,7 +84,8 @@ TEST(PowershellRun, MissingPowershellAnswersTheSystemError) {
     tamzo_test::ScopedEnv path("PATH", (scratch.dir.path() / "pf").string());
     RecordingStarter starter;
     const CommandResult result = command.run(remote_setting(scratch.dir.path() / "pf"), starter);
-    ASSERT_FALSE(result.ok()) << command.name;
+    EXPECT_FALSE(result.ok()) << command.name;
+    if (result.ok()) continue;
     EXPECT_EQ(result.error(), "No such file or directory") << command.name;
   }
 }
@@ -110,11 +115,14 @@ TEST(EngineScript, PathsWithQuotesReachStartProcessUnchanged) {
       const std::string label = std::string(c.name) + " / " + command.name;
       const CommandResult result =
           command.run(remote_setting(scratch.dir.path() / c.folder), starter);
-      ASSERT_TRUE(result.ok()) << label << ": " << result.error();
+      EXPECT_TRUE(result.ok()) << label << ": " << result.error();
+      if (!result.ok()) continue;
       const auto arguments = scratch.powershell_arguments();
-      ASSERT_TRUE(arguments.has_value() && arguments->size() == 4) << label;
+      EXPECT_TRUE(arguments.has_value() && arguments->size() == 4) << label;
+      if (!(arguments.has_value() && arguments->size() == 4)) continue;
       const auto start = tamzo_test::read_start_process((*arguments)[3]);
-      ASSERT_TRUE(start.has_value()) << label << ": " << (*arguments)[3];
+      EXPECT_TRUE(start.has_value()) << label << ": " << (*arguments)[3];
+      if (!start.has_value()) continue;
       EXPECT_EQ(start->file_path, engine.string()) << label;
       EXPECT_EQ(start->rest.substr(0, 32), " -Verb RunAs -WindowStyle Hidden") << label;
     }
@@ -169,7 +177,8 @@ TEST(EngineRun, OutputAnswersAndArguments) {
       fs::remove(arguments_file);
       RecordingStarter starter;
       const CommandResult result = command.run(setting, starter);
-      ASSERT_TRUE(result.ok()) << label << ": " << result.error();
+      EXPECT_TRUE(result.ok()) << label << ": " << result.error();
+      if (!result.ok()) continue;
       const bool info = command.run == run_info;
       EXPECT_EQ(result.value(), info ? nlohmann::json::parse(c.info) : nlohmann::json(nullptr))
           << label << ": " << result.value().dump();
@@ -177,9 +186,10 @@ TEST(EngineRun, OutputAnswersAndArguments) {
       EXPECT_EQ(tamzo_test::split_nul(tamzo_test::read_file(arguments_file)),
                 (std::vector<std::string>{engine.string(), expected_switch}))
           << label;
-      ASSERT_EQ(starter.commands.size(), 1u) << label;
-      EXPECT_TRUE(starter.commands[0].no_window) << label;
-      EXPECT_EQ(starter.commands[0].stdin_mode, platform::Stdio::kNull) << label;
+      EXPECT_EQ(starter.starts.size(), 1u) << label;
+      if (starter.starts.size() != 1u) continue;
+      EXPECT_TRUE(starter.starts[0].command.no_window) << label;
+      EXPECT_EQ(starter.starts[0].command.stdin_mode, platform::Stdio::kNull) << label;
       EXPECT_EQ(scratch.powershell_arguments(), std::nullopt) << label;
     }
   }
@@ -202,7 +212,8 @@ TEST(EngineRun, EngineThatCannotStartAnswersTheSystemError) {
     for (const Named& command : kEngineCommands) {
       RecordingStarter starter;
       const CommandResult result = command.run(remote_setting(scratch.dir.path() / "pf"), starter);
-      ASSERT_FALSE(result.ok()) << c.name << " / " << command.name;
+      EXPECT_FALSE(result.ok()) << c.name << " / " << command.name;
+      if (result.ok()) continue;
       EXPECT_EQ(result.error(), c.error) << c.name << " / " << command.name;
     }
   }
@@ -216,9 +227,10 @@ TEST(NoEngine, EngineNotInstalledOrNotInstalledStatus) {
   for (const Named& command : kPowershellCommands) {
     RecordingStarter starter(nullptr);
     const CommandResult result = command.run(setting, starter);
-    ASSERT_FALSE(result.ok()) << command.name;
+    EXPECT_FALSE(result.ok()) << command.name;
+    if (result.ok()) continue;
     EXPECT_EQ(result.error(), "engine not installed") << command.name;
-    EXPECT_TRUE(starter.commands.empty()) << command.name;
+    EXPECT_TRUE(starter.starts.empty()) << command.name;
   }
   RecordingStarter starter(nullptr);
   const CommandResult new_password = rd_new_password(setting, starter);
@@ -227,7 +239,7 @@ TEST(NoEngine, EngineNotInstalledOrNotInstalledStatus) {
   const CommandResult info = rd_info(setting, starter);
   ASSERT_TRUE(info.ok()) << info.error();
   EXPECT_EQ(info.value().dump(), R"({"installed":false})");
-  EXPECT_TRUE(starter.commands.empty());
+  EXPECT_TRUE(starter.starts.empty());
 }
 
 TEST(EnginePlacesOfThisProcess, FindsAnEngineOnlyUnderProgramW6432) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::remote {
 namespace {
@@ -137,7 +137,8 @@ TEST(RemoteEnginePath, FirstExistingRegularFileInCandidateOrder) {
     if (c.expected == nullptr) {
       EXPECT_FALSE(found.has_value()) << c.name << ": found " << found->string();
     } else {
-      ASSERT_TRUE(found.has_value()) << c.name;
+      EXPECT_TRUE(found.has_value()) << c.name;
+      if (!found.has_value()) continue;
       EXPECT_EQ(*found, dir.path() / c.expected) << c.name;
     }
   }

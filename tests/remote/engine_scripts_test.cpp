@@ -32,7 +32,8 @@ TEST(PowershellSingleQuotedBody, DoublesEverySingleQuoteCharacter) {
     const std::string script = "'" + body + "'";
     std::size_t position = 0;
     const auto value = tamzo_test::read_verbatim_string(script, position);
-    ASSERT_TRUE(value.has_value()) << c.name;
+    EXPECT_TRUE(value.has_value()) << c.name;
+    if (!value.has_value()) continue;
     EXPECT_EQ(*value, c.text) << c.name;
     EXPECT_EQ(position, script.size()) << c.name;
   }

@@ -6,8 +6,8 @@
 
 #include "src/remote/engine_commands.h"
 #include "tests/remote/powershell_reader.h"
-#include "tests/remote/recording_starter.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/recording_starter.h"
 
 namespace tamzo::remote {
 namespace {
@@ -55,17 +55,21 @@ TEST(SetPassword, RulesAndTheArgumentTheEngineReceives) {
     tamzo_test::RecordingStarter starter;
     const CommandResult result = rd_set_password(setting, c.password, starter);
     if (!c.accepted) {
-      ASSERT_FALSE(result.ok()) << c.name;
+      EXPECT_FALSE(result.ok()) << c.name;
+      if (result.ok()) continue;
       EXPECT_EQ(result.error(), "bad password") << c.name;
-      EXPECT_TRUE(starter.commands.empty()) << c.name;
+      EXPECT_TRUE(starter.starts.empty()) << c.name;
       continue;
     }
-    ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
+    EXPECT_TRUE(result.ok()) << c.name << ": " << result.error();
+    if (!result.ok()) continue;
     EXPECT_EQ(result.value(), nullptr) << c.name;
     const auto arguments = scratch.powershell_arguments();
-    ASSERT_TRUE(arguments.has_value() && arguments->size() == 4) << c.name;
+    EXPECT_TRUE(arguments.has_value() && arguments->size() == 4) << c.name;
+    if (!(arguments.has_value() && arguments->size() == 4)) continue;
     const auto start = tamzo_test::read_start_process((*arguments)[3]);
-    ASSERT_TRUE(start.has_value()) << c.name << ": " << (*arguments)[3];
+    EXPECT_TRUE(start.has_value()) << c.name << ": " << (*arguments)[3];
+    if (!start.has_value()) continue;
     EXPECT_EQ(start->file_path, engine.string()) << c.name;
     EXPECT_EQ(start->rest, " -Verb RunAs -WindowStyle Hidden -Wait") << c.name;
     EXPECT_EQ(tamzo_test::engine_arguments(*start),
@@ -95,9 +99,10 @@ TEST(SetPassword, ChecksComeInOrder) {
                                 {empty.path() / "tamzo", empty.path().string(), std::nullopt}};
     tamzo_test::RecordingStarter starter(nullptr);
     const CommandResult result = rd_set_password(setting, c.password, starter);
-    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_FALSE(result.ok()) << c.name;
+    if (result.ok()) continue;
     EXPECT_EQ(result.error(), c.expected) << c.name;
-    EXPECT_TRUE(starter.commands.empty()) << c.name;
+    EXPECT_TRUE(starter.starts.empty()) << c.name;
   }
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo_test {
 
@@ -57,7 +57,7 @@ class RemoteScratch {
   void forget_powershell_run() const { std::filesystem::remove(dir.path() / "powershell.args"); }
 
   ScratchDir dir;
-  PathPrefix on_path{dir.path() / "bin"};
+  ScopedEnv on_path = path_first(dir.path() / "bin");
 };
 
 }  // namespace tamzo_test

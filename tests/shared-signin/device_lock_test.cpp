@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "shared-signin/device_lock.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::signin {
 namespace {
@@ -60,14 +60,14 @@ void set_last_write(const std::filesystem::path& file, std::chrono::seconds from
 
 TEST(DeviceLock, TakesAndGivesBack) {
   LockRenewer renewer;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path() / "new" / "dir", false};
   auto acquired = acquire_device_lock(dir, renewer, 0ms);
   ASSERT_TRUE(acquired.ok()) << acquired.error().text;
   DeviceLock& lock = acquired.value();
   EXPECT_TRUE(lock.held);
   EXPECT_EQ(lock.path, dir.path / "device.lock");
-  EXPECT_EQ(signin_test::read_file(lock.path), std::to_string(::getpid()) + "\n");
+  EXPECT_EQ(tamzo_test::read_file(lock.path), std::to_string(::getpid()) + "\n");
 
   release_device_lock(lock);
   EXPECT_FALSE(lock.held);
@@ -96,15 +96,15 @@ TEST(DeviceLock, ExistingLockFiles) {
       {"a stale symbolic link: the link goes", Kind::kSymlinkToFile, -21s, 0ms, true},
   };
   for (const auto& c : cases) {
-    signin_test::TempDir temp;
+    tamzo_test::ScratchDir temp;
     const SigninDir dir{temp.path(), false};
     const std::filesystem::path lock_file = temp.path() / "device.lock";
     const std::filesystem::path target = temp.path() / "target";
     if (c.kind == Kind::kFile) {
-      signin_test::write_file(lock_file, "999\n");
+      tamzo_test::write_file(lock_file, "999\n");
       set_last_write(lock_file, c.last_write);
     } else {
-      if (c.kind == Kind::kSymlinkToFile) signin_test::write_file(target, "keep");
+      if (c.kind == Kind::kSymlinkToFile) tamzo_test::write_file(target, "keep");
       std::filesystem::create_symlink(target, lock_file);
       set_last_write(lock_file, c.last_write, AT_SYMLINK_NOFOLLOW);
     }
@@ -112,7 +112,7 @@ TEST(DeviceLock, ExistingLockFiles) {
     EXPECT_EQ(acquired.ok(), c.taken) << c.what;
     if (acquired.ok()) {
       EXPECT_FALSE(std::filesystem::is_symlink(lock_file)) << c.what;
-      EXPECT_EQ(signin_test::read_file(lock_file), std::to_string(::getpid()) + "\n") << c.what;
+      EXPECT_EQ(tamzo_test::read_file(lock_file), std::to_string(::getpid()) + "\n") << c.what;
     } else {
       EXPECT_TRUE(acquired.error().timed_out) << c.what;
       EXPECT_TRUE(acquired.error().text.empty()) << c.what;
@@ -120,7 +120,7 @@ TEST(DeviceLock, ExistingLockFiles) {
           << c.what << ": the holder's file stays";
     }
     if (c.kind == Kind::kSymlinkToFile) {
-      EXPECT_EQ(signin_test::read_file(target), "keep") << c.what << ": never followed";
+      EXPECT_EQ(tamzo_test::read_file(target), "keep") << c.what << ": never followed";
     }
     EXPECT_FALSE(std::filesystem::exists(target) && c.kind == Kind::kDanglingSymlink) << c.what;
   }
@@ -128,7 +128,7 @@ TEST(DeviceLock, ExistingLockFiles) {
 
 TEST(DeviceLock, SecondOperationOfTheSameProcessWaits) {
   LockRenewer renewer;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path(), false};
   auto first = acquire_device_lock(dir, renewer, 0ms);
   ASSERT_TRUE(first.ok());
@@ -141,9 +141,9 @@ TEST(DeviceLock, SecondOperationOfTheSameProcessWaits) {
 
 TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
   LockRenewer renewer;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path file = temp.path() / "plain-file";
-  signin_test::write_file(file, "x");
+  tamzo_test::write_file(file, "x");
   const SigninDir cases[] = {
       {file / "sub", false},
       {file, false},
@@ -151,7 +151,8 @@ TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
   };
   for (const SigninDir& dir : cases) {
     auto acquired = acquire_device_lock(dir, renewer, 0ms);
-    ASSERT_FALSE(acquired.ok()) << dir.path;
+    EXPECT_FALSE(acquired.ok()) << dir.path;
+    if (acquired.ok()) continue;
     EXPECT_FALSE(acquired.error().timed_out) << dir.path;
     EXPECT_FALSE(acquired.error().text.empty()) << dir.path;
   }
@@ -159,21 +160,21 @@ TEST(DeviceLock, DirectoryErrorsCarryTheSystemText) {
 
 TEST(DeviceLock, ReleaseLeavesAnotherAppsLockFile) {
   LockRenewer renewer;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, renewer, 0ms);
   ASSERT_TRUE(acquired.ok());
   // Another app took the file for stale and made its own.
   const std::filesystem::path lock_file = acquired.value().path;
   std::filesystem::remove(lock_file);
-  signin_test::write_file(lock_file, "4242\n");
+  tamzo_test::write_file(lock_file, "4242\n");
   release_device_lock(acquired.value());
   EXPECT_FALSE(acquired.value().held);
-  EXPECT_EQ(signin_test::read_file(lock_file), "4242\n");
+  EXPECT_EQ(tamzo_test::read_file(lock_file), "4242\n");
 }
 
 TEST(DeviceLock, GoesWithItsOwner) {
   LockRenewer renewer;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path lock_file = temp.path() / "device.lock";
   {
     auto acquired = acquire_device_lock(SigninDir{temp.path(), false}, renewer, 0ms);
@@ -222,7 +223,7 @@ int descriptor_of(const std::filesystem::path& file) {
 // while the holding thread is blocked (as in an exchange with a server).
 TEST(DeviceLock, HolderRenewsTheLastWriteTime) {
   LockRenewer renewer(20ms);
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path(), false};
   const std::filesystem::path lock_file = temp.path() / "device.lock";
   std::promise<bool> taken;
@@ -249,7 +250,7 @@ TEST(DeviceLock, HolderRenewsTheLastWriteTime) {
 // another file; the locks still held go on being renewed.
 TEST(DeviceLock, RenewalsEndWithTheRelease) {
   LockRenewer renewer(5ms);
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   auto released = acquire_device_lock(SigninDir{temp.path() / "released", false}, renewer, 0ms);
   ASSERT_TRUE(released.ok());
   const int fd = descriptor_of(released.value().path);
@@ -259,7 +260,7 @@ TEST(DeviceLock, RenewalsEndWithTheRelease) {
   release_device_lock(released.value());
 
   const std::filesystem::path other = temp.path() / "other";
-  signin_test::write_file(other, "x");
+  tamzo_test::write_file(other, "x");
   const int opened = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(opened, 0);
   if (opened != fd) {

@@ -48,7 +48,8 @@ TEST(JsonReader, ValidTexts) {
   };
   for (const auto& c : cases) {
     const std::optional<SecretJson> value = parse_json(c.text);
-    ASSERT_TRUE(value.has_value()) << testing::PrintToString(c.text.substr(0, 60));
+    EXPECT_TRUE(value.has_value()) << testing::PrintToString(c.text.substr(0, 60));
+    if (!value.has_value()) continue;
     if (c.value.empty()) continue;
     const base::WipedString written = value->dump();
     EXPECT_EQ(std::string(written.begin(), written.end()), c.value) << c.text;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "shared-signin/device_lock.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
@@ -24,10 +24,10 @@ namespace {
 TEST(DeviceLockStress, EightProcessesLoseNoIncrement) {
   constexpr int kProcesses = 8;
   constexpr int kIterations = 50;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::string dir = (temp.path() / "signin").string();
   const std::string counter = (temp.path() / "counter").string();
-  signin_test::write_file(counter, "0\n");
+  tamzo_test::write_file(counter, "0\n");
   const std::string program = TAMZO_LOCK_STRESS_CHILD;
   const std::string iterations = std::to_string(kIterations);
 
@@ -45,7 +45,7 @@ TEST(DeviceLockStress, EightProcessesLoseNoIncrement) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
   }
-  EXPECT_EQ(signin_test::read_file(counter), std::to_string(kProcesses * kIterations) + "\n");
+  EXPECT_EQ(tamzo_test::read_file(counter), std::to_string(kProcesses * kIterations) + "\n");
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "signin" / "device.lock"));
 }
 
@@ -57,18 +57,18 @@ TEST(DeviceLockStress, SixteenProcessesMeetingAStaleLockHoldItOneAtATime) {
   constexpr int kTrials = 20;
   const std::string program = TAMZO_LOCK_HOLDER_CHILD;
   for (int trial = 0; trial < kTrials; ++trial) {
-    signin_test::TempDir temp;
+    tamzo_test::ScratchDir temp;
     const std::filesystem::path dir = temp.path() / "signin";
     std::filesystem::create_directory(dir);
     const std::filesystem::path lock_file = dir / "device.lock";
-    signin_test::write_file(lock_file, "999\n");
+    tamzo_test::write_file(lock_file, "999\n");
     timespec then{};
     ::clock_gettime(CLOCK_REALTIME, &then);
     then.tv_sec -= 60;
     const timespec times[2] = {then, then};
     ASSERT_EQ(::utimensat(AT_FDCWD, lock_file.c_str(), times, 0), 0);
     const std::string counts = (temp.path() / "counts").string();
-    signin_test::write_file(counts, std::string(3 * sizeof(std::int32_t), '\0'));
+    tamzo_test::write_file(counts, std::string(3 * sizeof(std::int32_t), '\0'));
 
     // Every child waits for the end of its standard input: closing the pipe starts all.
     int start[2];
@@ -95,7 +95,7 @@ TEST(DeviceLockStress, SixteenProcessesMeetingAStaleLockHoldItOneAtATime) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
     }
-    const std::string seen = signin_test::read_file(counts);
+    const std::string seen = tamzo_test::read_file(counts);
     ASSERT_EQ(seen.size(), 3 * sizeof(std::int32_t));
     std::int32_t values[3] = {};
     std::memcpy(values, seen.data(), sizeof values);
@@ -112,7 +112,7 @@ TEST(DeviceLockStress, SixteenProcessesMeetingAStaleLockHoldItOneAtATime) {
 TEST(DeviceLockStress, ThreadsOfOneProcessLoseNoIncrement) {
   constexpr int kThreads = 4;
   constexpr int kIterations = 25;
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path(), false};
   // Read and written apart, never incremented in one step: only the lock keeps them in turn.
   std::atomic<int> counter = 0;

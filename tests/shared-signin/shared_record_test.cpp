@@ -116,7 +116,8 @@ TEST(SharedRecord, Reading) {
   };
   for (const auto& c : cases) {
     const std::optional<SharedRecord> record = shared_record_from_json(c.text);
-    ASSERT_EQ(record.has_value(), c.updated_at.has_value()) << c.what;
+    EXPECT_EQ(record.has_value(), c.updated_at.has_value()) << c.what;
+    if (record.has_value() != c.updated_at.has_value()) continue;
     if (record) {
       EXPECT_EQ(record->v, 1) << c.what;
       EXPECT_EQ(record->updated_at, *c.updated_at) << c.what;
@@ -155,7 +156,8 @@ TEST(SharedRecord, WrittenForm) {
     EXPECT_EQ(json.size(),
               53 + std::to_string(c.updated_at).size() + c.user_id.size() + c.token.size());
     const std::optional<SharedRecord> back = shared_record_from_json(json.view());
-    ASSERT_TRUE(back) << c.json;
+    EXPECT_TRUE(back) << c.json;
+    if (!back) continue;
     EXPECT_EQ(back->user_id, c.user_id);
     EXPECT_EQ(back->refresh_token.view(), c.token);
     EXPECT_EQ(back->updated_at, c.updated_at);
@@ -190,7 +192,8 @@ TEST(SharedRecord, New) {
   for (const auto& c : cases) {
     const std::int64_t before = now_unix_ms();
     const std::optional<SharedRecord> record = shared_record_new(c.user_id, c.token);
-    ASSERT_EQ(record.has_value(), c.made) << c.what;
+    EXPECT_EQ(record.has_value(), c.made) << c.what;
+    if (record.has_value() != c.made) continue;
     if (record) {
       EXPECT_EQ(record->v, 1);
       EXPECT_EQ(record->user_id, c.user_id);

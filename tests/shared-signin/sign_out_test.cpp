@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "fake_vault.h"
 #include "shared-signin/device_lock.h"
 #include "shared-signin/sign_out.h"
 #include "shared-signin/signout_stamp.h"
 #include "shared-signin/unix_time.h"
-#include "temp_dir.h"
-#include "test_server.h"
+#include "tests/support/fake_vault.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_server.h"
 
 namespace tamzo::signin {
 namespace {
@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 const std::string kRecord = R"({"v":1,"user_id":"u","refresh_token":"0123456789abcdef"})";
 
 struct Fixture {
-  signin_test::TempDir temp;
-  signin_test::TestServer server;
-  signin_test::FakeVault vault;
+  tamzo_test::ScratchDir temp;
+  tamzo_test::TestServer server;
+  tamzo_test::FakeVault vault;
   LockRenewer renewer;
   SharedSigninContext context = make_context();
 
@@ -32,7 +32,7 @@ struct Fixture {
     made.dir = SigninDir{temp.path() / "signin", false};
     SigninClientSettings settings = default_signin_client_settings();
     settings.base_address = server.base_address();
-    settings.extra_ca_pem = signin_test::test_ca_pem();
+    settings.extra_ca_pem = tamzo_test::test_ca_pem();
     settings.request_timeout = 2s;
     made.client = make_signin_http_client(settings);
     return made;
@@ -46,7 +46,7 @@ struct Fixture {
   std::filesystem::path stamp_file() const { return context.dir.path / "signed-out-at"; }
   std::optional<std::string> stamp_text() const {
     if (!std::filesystem::exists(stamp_file())) return std::nullopt;
-    return signin_test::read_file(stamp_file());
+    return tamzo_test::read_file(stamp_file());
   }
 };
 
@@ -75,13 +75,14 @@ TEST(SignOutEverywhere, Outcomes) {
   for (const auto& c : cases) {
     Fixture f;
     if (c.stored) f.store(*c.stored);
-    f.server.reply("/api/auth/logout", signin_test::CannedReply{c.logout_status, "", {}});
+    f.server.reply("/api/auth/logout", tamzo_test::CannedReply{c.logout_status, "", {}});
     const std::int64_t before = now_unix_ms();
     const auto outcome = sign_out_everywhere(f.context);
     EXPECT_EQ(outcome_word(outcome), c.answer) << c.what;
     EXPECT_FALSE(f.has_entry()) << c.what << ": the entry is deleted";
     const auto requests = f.server.requests();
-    ASSERT_EQ(requests.size(), c.requests) << c.what;
+    EXPECT_EQ(requests.size(), c.requests) << c.what;
+    if (requests.size() != c.requests) continue;
     if (!requests.empty()) {
       EXPECT_EQ(requests[0].path, "/api/auth/logout");
       EXPECT_EQ(requests[0].body, R"({"everywhere":true,"refreshToken":"0123456789abcdef"})");
@@ -108,7 +109,7 @@ TEST(SignOutEverywhere, StampAlwaysGrows) {
   for (const auto& c : cases) {
     Fixture f;
     std::filesystem::create_directories(f.context.dir.path);
-    if (c.stored_stamp) signin_test::write_file(f.stamp_file(), *c.stored_stamp);
+    if (c.stored_stamp) tamzo_test::write_file(f.stamp_file(), *c.stored_stamp);
     const std::int64_t before = now_unix_ms();
     ASSERT_TRUE(sign_out_everywhere(f.context).ok()) << c.what;
     const std::int64_t after = now_unix_ms();
@@ -127,7 +128,7 @@ TEST(SignOutEverywhere, TwoInARowGiveStrictlyGreaterStamps) {
   ASSERT_TRUE(sign_out_everywhere(f.context).ok());
   const std::int64_t first = read_signed_out_at(f.context.dir.path);
   // The same millisecond, or one the clock has not reached yet: the first plus 1.
-  signin_test::write_file(f.stamp_file(), std::to_string(now_unix_ms() + 60'000) + "\n");
+  tamzo_test::write_file(f.stamp_file(), std::to_string(now_unix_ms() + 60'000) + "\n");
   const std::int64_t planted = read_signed_out_at(f.context.dir.path);
   ASSERT_TRUE(sign_out_everywhere(f.context).ok());
   EXPECT_EQ(read_signed_out_at(f.context.dir.path), planted + 1);
@@ -149,9 +150,9 @@ TEST(SignOutEverywhere, FailuresLeaveTheVaultAndTheStamp) {
   for (const auto& c : cases) {
     Fixture f;
     f.store(kRecord);
-    f.server.reply("/api/auth/logout", signin_test::CannedReply{200, "", {}});
+    f.server.reply("/api/auth/logout", tamzo_test::CannedReply{200, "", {}});
     std::filesystem::create_directories(f.context.dir.path);
-    signin_test::write_file(f.stamp_file(), "5\n");
+    tamzo_test::write_file(f.stamp_file(), "5\n");
     std::optional<DeviceLock> other;
     switch (c.failure) {
       case Failure::kLockHeld: {
@@ -162,7 +163,7 @@ TEST(SignOutEverywhere, FailuresLeaveTheVaultAndTheStamp) {
         break;
       }
       case Failure::kLockDirectory:
-        signin_test::write_file(f.temp.path() / "file", "");
+        tamzo_test::write_file(f.temp.path() / "file", "");
         f.context.dir.path = f.temp.path() / "file" / "signin";
         break;
       case Failure::kVaultRead:
@@ -175,7 +176,7 @@ TEST(SignOutEverywhere, FailuresLeaveTheVaultAndTheStamp) {
     const auto outcome = sign_out_everywhere(f.context);
     EXPECT_EQ(outcome_word(outcome), c.word) << c.what;
     EXPECT_TRUE(f.has_entry()) << c.what << ": the entry stays";
-    EXPECT_EQ(signin_test::read_file(f.temp.path() / "signin" / "signed-out-at"), "5\n")
+    EXPECT_EQ(tamzo_test::read_file(f.temp.path() / "signin" / "signed-out-at"), "5\n")
         << c.what << ": the stamp stays";
     const std::size_t expected_requests = c.failure == Failure::kVaultDelete ? 1 : 0;
     EXPECT_EQ(f.server.requests().size(), expected_requests) << c.what;
@@ -190,7 +191,7 @@ TEST(SignOutEverywhere, UnreachableServerIsIgnored) {
   Fixture f;
   f.store(kRecord);
   SigninClientSettings settings = f.context.client.settings;
-  settings.base_address = "https://127.0.0.1:" + std::to_string(signin_test::closed_port());
+  settings.base_address = "https://127.0.0.1:" + std::to_string(tamzo_test::closed_port());
   f.context.client = make_signin_http_client(settings);
   EXPECT_EQ(outcome_word(sign_out_everywhere(f.context)), "true");
   EXPECT_FALSE(f.has_entry());

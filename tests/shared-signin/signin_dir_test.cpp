@@ -8,7 +8,8 @@
 #include <string>
 
 #include "shared-signin/signin_dir.h"
-#include "temp_dir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::signin {
 namespace {
@@ -67,21 +68,16 @@ TEST(SigninDir, Rule) {
 
 // The rule reads this process's environment afresh at each call.
 TEST(SigninDir, ReadsTheEnvironmentAtEachCall) {
-  const char* saved = std::getenv("TAMZO_SIGNIN_DIR");
-  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : nullopt;
-  ::setenv("TAMZO_SIGNIN_DIR", "x", 1);
-  EXPECT_EQ(shared_signin_dir().path.string(), "x");
-  ::setenv("TAMZO_SIGNIN_DIR", "/somewhere/else", 1);
-  EXPECT_EQ(shared_signin_dir().path.string(), "/somewhere/else");
-  if (old) {
-    ::setenv("TAMZO_SIGNIN_DIR", old->c_str(), 1);
-  } else {
-    ::unsetenv("TAMZO_SIGNIN_DIR");
+  {
+    const tamzo_test::ScopedEnv dir("TAMZO_SIGNIN_DIR", "x");
+    EXPECT_EQ(shared_signin_dir().path.string(), "x");
   }
+  const tamzo_test::ScopedEnv dir("TAMZO_SIGNIN_DIR", "/somewhere/else");
+  EXPECT_EQ(shared_signin_dir().path.string(), "/somewhere/else");
 }
 
 TEST(SigninDir, PrepareMakesMissingParents) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   for (const bool shared : {false, true}) {
     const SigninDir dir{temp.path() / (shared ? "s" : "p") / "a" / "tamzo-signin-1", shared};
     ASSERT_TRUE(prepare_signin_dir(dir).ok()) << shared;
@@ -91,7 +87,7 @@ TEST(SigninDir, PrepareMakesMissingParents) {
 }
 
 TEST(SigninDir, InTheSharedTemporaryDirectoryItIsPrivate) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const SigninDir dir{temp.path() / "tamzo-signin-1", true};
   const mode_t old_mask = ::umask(0);
   const base::Status made = prepare_signin_dir(dir);
@@ -115,7 +111,7 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryOthersLoseTheirWriteBits) {
   };
   for (const bool preparing : {true, false}) {
     for (const auto& c : cases) {
-      signin_test::TempDir temp;
+      tamzo_test::ScratchDir temp;
       const SigninDir dir{temp.path() / "tamzo-signin-1", true};
       ASSERT_EQ(::mkdir(dir.path.c_str(), 0700), 0);
       ASSERT_EQ(::chmod(dir.path.c_str(), c.mode), 0);
@@ -135,13 +131,13 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryOthersLoseTheirWriteBits) {
 }
 
 TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path real = temp.path() / "real";
   std::filesystem::create_directory(real);
   const std::filesystem::path link = temp.path() / "tamzo-signin-link";
   std::filesystem::create_directory_symlink(real, link);
   const std::filesystem::path file = temp.path() / "tamzo-signin-file";
-  signin_test::write_file(file, "x");
+  tamzo_test::write_file(file, "x");
 
   struct Case {
     const char* what;
@@ -156,7 +152,8 @@ TEST(SigninDir, InTheSharedTemporaryDirectoryOthersAreRefused) {
   for (const Case& c : cases) {
     const SigninDir dir{c.path, true};
     const base::Status made = prepare_signin_dir(dir);
-    ASSERT_FALSE(made.ok()) << c.what;
+    EXPECT_FALSE(made.ok()) << c.what;
+    if (made.ok()) continue;
     EXPECT_FALSE(made.error().empty()) << c.what;
     EXPECT_FALSE(signin_dir_is_trusted(dir)) << c.what;
     // Outside the shared temporary directory the same places are taken as they are.

@@ -10,19 +10,19 @@
 #include "shared-signin/signin_exchanges.h"
 #include "shared-signin/signin_http.h"
 #include "tamzo/build_settings.h"
-#include "test_server.h"
+#include "tests/support/test_server.h"
 
 namespace tamzo::signin {
 namespace {
 
 using namespace std::chrono_literals;
-using signin_test::CannedReply;
-using signin_test::TestServer;
+using tamzo_test::CannedReply;
+using tamzo_test::TestServer;
 
 SigninClientSettings test_settings(const std::string& base_address) {
   SigninClientSettings settings = default_signin_client_settings();
   settings.base_address = base_address;
-  settings.extra_ca_pem = signin_test::test_ca_pem();
+  settings.extra_ca_pem = tamzo_test::test_ca_pem();
   return settings;
 }
 
@@ -92,7 +92,7 @@ TEST(SigninExchanges, TicketRequestOnTheWire) {
   TestServer server;
   server.reply("/api/sso/ticket", CannedReply{200, R"({"ticket":"0123456789abcdef"})", {}});
   ASSERT_TRUE(request_sso_ticket(test_client(server), "eyJ.a-b_c+/=~ x").ok());
-  const std::vector<signin_test::SeenRequest> seen = server.requests();
+  const std::vector<tamzo_test::SeenRequest> seen = server.requests();
   ASSERT_EQ(seen.size(), 1U);
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].path, "/api/sso/ticket");
@@ -122,7 +122,8 @@ TEST(SigninExchanges, TokenThatIsNoHeaderValueSendsNothing) {
   for (const std::string& token : tokens) {
     const base::Result<base::SecretString, SigninNetError> ticket =
         request_sso_ticket(client, token);
-    ASSERT_FALSE(ticket.ok());
+    EXPECT_FALSE(ticket.ok()) << testing::PrintToString(token);
+    if (ticket.ok()) continue;
     EXPECT_EQ(ticket.error(), SigninNetError::kOffline) << testing::PrintToString(token);
   }
   EXPECT_TRUE(server.requests().empty());
@@ -216,7 +217,7 @@ TEST(SigninExchanges, ClientSessionSendsTheTicketUnchanged) {
   server.reply("/api/sso/client-session", CannedReply{401, "", {}});
   const SigninHttpClient client = test_client(server);
   for (const auto& c : cases) (void)redeem_client_session(client, c.ticket);
-  const std::vector<signin_test::SeenRequest> seen = server.requests();
+  const std::vector<tamzo_test::SeenRequest> seen = server.requests();
   ASSERT_EQ(seen.size(), std::size(cases));
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].path, "/api/sso/client-session");
@@ -256,7 +257,7 @@ TEST(SigninExchanges, RefreshReplies) {
                                          : std::string(signin_net_error_word(session.error()));
     EXPECT_EQ(got, c.expected) << c.name;
   }
-  const std::vector<signin_test::SeenRequest> seen = server.requests();
+  const std::vector<tamzo_test::SeenRequest> seen = server.requests();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0].path, "/api/auth/refresh");
   EXPECT_EQ(seen[0].body, R"({"refreshToken":"0123456789abcdef"})");
@@ -272,7 +273,7 @@ TEST(SigninExchanges, LogoutSendsItsBodyAndIgnoresEveryReply) {
     server.reply("/api/auth/logout", reply);
     logout_everywhere(client, long_token);
   }
-  const std::vector<signin_test::SeenRequest> seen = server.requests();
+  const std::vector<tamzo_test::SeenRequest> seen = server.requests();
   ASSERT_EQ(seen.size(), 3U);
   for (const auto& request : seen) {
     EXPECT_EQ(request.path, "/api/auth/logout");
@@ -318,7 +319,8 @@ TEST(SigninExchanges, HugeAndDeepBodiesEndAsBadReplies) {
   for (const std::string& body : bodies) {
     server.reply("/api/sso/ticket", CannedReply{200, body, {}});
     const base::Result<base::SecretString, SigninNetError> ticket = request_sso_ticket(client, "t");
-    ASSERT_FALSE(ticket.ok());
+    EXPECT_FALSE(ticket.ok()) << body.size();
+    if (ticket.ok()) continue;
     EXPECT_EQ(ticket.error(), SigninNetError::kBadReply) << body.size();
   }
 }
@@ -327,8 +329,8 @@ TEST(SigninExchanges, TimeOutsEndTheExchange) {
   TestServer server;
   server.hang("/api/sso/ticket");
   server.stall_body("/api/sso/client-session");
-  signin_test::SilentListener silent;
-  const int nobody = signin_test::closed_port();
+  tamzo_test::SilentListener silent;
+  const int nobody = tamzo_test::closed_port();
 
   SigninClientSettings quick = test_settings(server.base_address());
   quick.connect_timeout = 300ms;
@@ -408,7 +410,7 @@ TEST(SigninHttpClient, Defaults) {
 // certificate (when this build has one and the server presents it).
 TEST(SigninHttpClient, DefaultClientTrustsTheBuildsTestCertificate) {
   if (tamzo::settings::kTestCaPem.empty() ||
-      signin_test::test_ca_pem() != tamzo::settings::kTestCaPem) {
+      tamzo_test::test_ca_pem() != tamzo::settings::kTestCaPem) {
     GTEST_SKIP() << "this build has no test certificate, or the server presents another";
   }
   TestServer server;

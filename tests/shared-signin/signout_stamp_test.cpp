@@ -8,7 +8,7 @@
 
 #include "shared-signin/signout_stamp.h"
 #include "shared-signin/unix_time.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo::signin {
 namespace {
@@ -67,10 +67,10 @@ TEST(SignoutStamp, Parse) {
 }
 
 TEST(SignoutStamp, ReadFile) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path stamp = temp.path() / "signed-out-at";
   const std::filesystem::path elsewhere = temp.path() / "elsewhere";
-  signin_test::write_file(elsewhere, "77\n");
+  tamzo_test::write_file(elsewhere, "77\n");
   enum class Kind { kMissing, kText, kSymlink, kDirectory, kFifo };
   const struct {
     const char* what;
@@ -92,7 +92,7 @@ TEST(SignoutStamp, ReadFile) {
       case Kind::kMissing:
         break;
       case Kind::kText:
-        signin_test::write_file(stamp, c.text);
+        tamzo_test::write_file(stamp, c.text);
         break;
       case Kind::kSymlink:
         std::filesystem::create_symlink(elsewhere, stamp);
@@ -109,10 +109,10 @@ TEST(SignoutStamp, ReadFile) {
 }
 
 TEST(SignoutStamp, UntrustedSharedDirectoryReadsZero) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path real = temp.path() / "real";
   std::filesystem::create_directory(real);
-  signin_test::write_file(real / "signed-out-at", "77\n");
+  tamzo_test::write_file(real / "signed-out-at", "77\n");
   const std::filesystem::path link = temp.path() / "link";
   std::filesystem::create_directory_symlink(real, link);
   EXPECT_EQ(read_signed_out_at(SigninDir{real, true}), 77);
@@ -121,20 +121,20 @@ TEST(SignoutStamp, UntrustedSharedDirectoryReadsZero) {
 }
 
 TEST(SignoutStamp, Write) {
-  signin_test::TempDir temp;
+  tamzo_test::ScratchDir temp;
   const std::filesystem::path stamp = temp.path() / "signed-out-at";
   ASSERT_TRUE(write_signed_out_at(temp.path(), 1700000000123));
-  EXPECT_EQ(signin_test::read_file(stamp), "1700000000123\n");
+  EXPECT_EQ(tamzo_test::read_file(stamp), "1700000000123\n");
   ASSERT_TRUE(write_signed_out_at(temp.path(), -5));
-  EXPECT_EQ(signin_test::read_file(stamp), "-5\n") << "truncated, not appended";
+  EXPECT_EQ(tamzo_test::read_file(stamp), "-5\n") << "truncated, not appended";
 
   // Never through a symbolic link.
   const std::filesystem::path elsewhere = temp.path() / "elsewhere";
-  signin_test::write_file(elsewhere, "keep");
+  tamzo_test::write_file(elsewhere, "keep");
   std::filesystem::remove(stamp);
   std::filesystem::create_symlink(elsewhere, stamp);
   EXPECT_FALSE(write_signed_out_at(temp.path(), 9));
-  EXPECT_EQ(signin_test::read_file(elsewhere), "keep");
+  EXPECT_EQ(tamzo_test::read_file(elsewhere), "keep");
   EXPECT_FALSE(write_signed_out_at(temp.path() / "missing", 9));
 }
 

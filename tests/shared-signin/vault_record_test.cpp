@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "fake_vault.h"
 #include "shared-signin/signin_context.h"
 #include "shared-signin/vault_record.h"
 #include "tamzo/build_settings.h"
+#include "tests/support/fake_vault.h"
 
 namespace tamzo::signin {
 namespace {
@@ -22,7 +22,7 @@ TEST(SharedRecordVault, EntryIds) {
   const platform::VaultEntryId ids = vault_entry_ids();
   EXPECT_EQ(ids.service, tamzo::settings::kVaultService);
   EXPECT_EQ(ids.account, "shared");
-  signin_test::FakeVault vault;
+  tamzo_test::FakeVault vault;
   LockRenewer renewer;
   const SharedSigninContext context = context_with(vault, renewer);
   EXPECT_EQ(context.vault_service, tamzo::settings::kVaultService);
@@ -31,14 +31,14 @@ TEST(SharedRecordVault, EntryIds) {
 }
 
 TEST(SharedRecordVault, WriteThenRead) {
-  signin_test::FakeVault vault;
+  tamzo_test::FakeVault vault;
   LockRenewer renewer;
   const SharedSigninContext context = context_with(vault, renewer);
   const std::optional<SharedRecord> record = shared_record_new("u", kToken);
   ASSERT_TRUE(record);
   const base::SecretString json = shared_record_to_json(*record);
   ASSERT_TRUE(vault_write_record(context, json.view()).ok());
-  const signin_test::FakeVault::Key key{std::string(tamzo::settings::kVaultService), "shared"};
+  const tamzo_test::FakeVault::Key key{std::string(tamzo::settings::kVaultService), "shared"};
   ASSERT_EQ(vault.entries.count(key), 1U);
   EXPECT_EQ(vault.entries[key], json.view());
 
@@ -79,7 +79,7 @@ TEST(SharedRecordVault, Reading) {
       {"the vault fails", {}, "the keyring is locked", "error"},
   };
   for (const auto& c : cases) {
-    signin_test::FakeVault vault;
+    tamzo_test::FakeVault vault;
     LockRenewer renewer;
     const SharedSigninContext context = context_with(vault, renewer);
     if (c.stored) vault.entries[{context.vault_service, context.vault_account}] = *c.stored;
@@ -119,7 +119,7 @@ TEST(SharedRecordVault, SizeLimit) {
       {"a record with a 4096-byte token", std::string(shared_record_to_json(big).view()), false},
   };
   for (const auto& c : cases) {
-    signin_test::FakeVault vault;
+    tamzo_test::FakeVault vault;
     LockRenewer renewer;
     const SharedSigninContext context = context_with(vault, renewer);
     const base::Status written = vault_write_record(context, c.json);
@@ -130,7 +130,7 @@ TEST(SharedRecordVault, SizeLimit) {
 }
 
 TEST(SharedRecordVault, WriteAndDeleteErrorsCarryTheVaultsText) {
-  signin_test::FakeVault vault;
+  tamzo_test::FakeVault vault;
   LockRenewer renewer;
   const SharedSigninContext context = context_with(vault, renewer);
   EXPECT_TRUE(vault_delete_record(context).ok()) << "a missing entry counts as deleted";

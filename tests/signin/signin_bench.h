@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "fake_vault.h"
 #include "shared-signin/signin_context.h"
 #include "shared-signin/signin_http.h"
 #include "shared-signin/vault_record.h"
 #include "src/signin/signin_job_context.h"
-#include "temp_dir.h"
-#include "test_server.h"
+#include "tests/support/fake_vault.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_server.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 
 using namespace std::chrono_literals;
 
@@ -31,15 +31,13 @@ using namespace std::chrono_literals;
 inline const std::string kStoredRecord =
     R"({"v":1,"user_id":"u-1","refresh_token":"stored-refresh-0001","updated_at":5})";
 
-using tamzo_test::ScopedEnv;
-
 // The path of the request by which a bench makes sure that its server is serving.
 inline constexpr std::string_view kReadyPath = "/__ready";
 
 struct Bench {
-  signin_test::TempDir temp;
-  signin_test::TestServer server;
-  signin_test::FakeVault vault;
+  ScratchDir temp;
+  TestServer server;
+  FakeVault vault;
   tamzo::signin::LockRenewer renewer;
   // The jobs' lock wait: short, so that a held lock answers soon.
   std::chrono::milliseconds lock_wait = 300ms;
@@ -66,10 +64,9 @@ struct Bench {
     made.dir = tamzo::signin::SigninDir{dir(), false};
     made.lock_wait = lock_wait;
     tamzo::signin::SigninClientSettings settings = tamzo::signin::default_signin_client_settings();
-    settings.base_address = offline
-                                ? "https://localhost:" + std::to_string(signin_test::closed_port())
-                                : server.base_address();
-    settings.extra_ca_pem = signin_test::test_ca_pem();
+    settings.base_address =
+        offline ? "https://localhost:" + std::to_string(closed_port()) : server.base_address();
+    settings.extra_ca_pem = test_ca_pem();
     settings.request_timeout = 3s;
     made.client = tamzo::signin::make_signin_http_client(settings);
     return made;
@@ -78,9 +75,7 @@ struct Bench {
     return [this] { return context(); };
   }
 
-  signin_test::FakeVault::Key key() const {
-    return {tamzo::signin::vault_entry_ids().service, "shared"};
-  }
+  FakeVault::Key key() const { return {tamzo::signin::vault_entry_ids().service, "shared"}; }
   void store(const std::string& secret) { vault.entries[key()] = secret; }
   std::optional<std::string> entry() const {
     const auto found = vault.entries.find(key());
@@ -92,17 +87,17 @@ struct Bench {
   // Another live process holds the device lock (the file was just written).
   void hold_lock() {
     std::filesystem::create_directories(dir());
-    signin_test::write_file(lock_file(), "1\n");
+    write_file(lock_file(), "1\n");
   }
   std::filesystem::path stamp_file() const { return dir() / "signed-out-at"; }
   void write_stamp(std::string_view text) {
     std::filesystem::create_directories(dir());
-    signin_test::write_file(stamp_file(), text);
+    write_file(stamp_file(), text);
   }
 
   // The requests of the test, without the bench's own.
-  std::vector<signin_test::SeenRequest> requests() const {
-    std::vector<signin_test::SeenRequest> seen;
+  std::vector<SeenRequest> requests() const {
+    std::vector<SeenRequest> seen;
     for (auto& request : server.requests()) {
       if (request.path != kReadyPath) seen.push_back(std::move(request));
     }
@@ -127,4 +122,4 @@ inline std::string log_line(std::string_view message) {
   return "[tamzo-signin] " + std::string(message) + "\n";
 }
 
-}  // namespace signin_shell_test
+}  // namespace tamzo_test

@@ -10,10 +10,9 @@
 #include "signin_bench.h"
 #include "src/signin/signin_commands.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 namespace {
 
-using signin_test::CannedReply;
 using tamzo::CommandResult;
 
 std::string answer_text(const CommandResult& result) {
@@ -156,4 +155,4 @@ TEST(SigninTasks, RunTheirJobOnThePoolAndAnswerWorkerWhenItDoesNotComplete) {
 }
 
 }  // namespace
-}  // namespace signin_shell_test
+}  // namespace tamzo_test

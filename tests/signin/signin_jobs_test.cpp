@@ -11,10 +11,9 @@
 #include "signin_bench.h"
 #include "src/signin/signin_commands.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 namespace {
 
-using signin_test::CannedReply;
 using tamzo::CommandResult;
 
 constexpr const char* kTicketPath = "/api/sso/ticket";
@@ -198,7 +197,8 @@ TEST(SigninJobs, MintAndAdoptWriteTheSessionAsTheSharedRecord) {
     EXPECT_EQ(bench.contexts_made, 1) << c.what;
     if (c.answer == "true") {
       const auto written = tamzo::signin::shared_record_from_json(bench.entry().value_or(""));
-      ASSERT_TRUE(written.has_value()) << c.what;
+      EXPECT_TRUE(written.has_value()) << c.what;
+      if (!written.has_value()) continue;
       EXPECT_EQ(written->user_id, "u-9") << c.what;
       EXPECT_EQ(written->refresh_token, "minted-refresh-0001") << c.what;
     } else {
@@ -238,7 +238,8 @@ TEST(SigninJobs, SecretsTravelAsReceived) {
     });
     EXPECT_EQ(answer_text(*result), "true") << c.what;
     const auto requests = bench.requests();
-    ASSERT_EQ(requests.size(), c.authorization.empty() ? 1u : 2u) << c.what;
+    EXPECT_EQ(requests.size(), c.authorization.empty() ? 1u : 2u) << c.what;
+    if (requests.size() != (c.authorization.empty() ? 1u : 2u)) continue;
     if (!c.authorization.empty()) {
       // A header value loses its trailing white space on the wire; the rest is as given.
       EXPECT_EQ(requests[0].headers.find("Authorization")->second, c.authorization) << c.what;
@@ -336,4 +337,4 @@ TEST(SigninJobs, ForgetTwiceRemovesThenFindsNothingAndAdvancesTheStampBothTimes)
 }
 
 }  // namespace
-}  // namespace signin_shell_test
+}  // namespace tamzo_test

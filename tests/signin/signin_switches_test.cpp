@@ -11,7 +11,7 @@
 #include "shared-signin/signout_stamp.h"
 #include "signin_bench.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 namespace {
 
 using tamzo::SigninSwitch;
@@ -98,4 +98,4 @@ TEST(SigninSwitches, PrintOneLineAndTheExitCode) {
 }
 
 }  // namespace
-}  // namespace signin_shell_test
+}  // namespace tamzo_test

@@ -12,10 +12,8 @@
 #include "signin_bench.h"
 #include "src/signin/signed_out_watch.h"
 
-namespace signin_shell_test {
+namespace tamzo_test {
 namespace {
-
-using signin_test::CannedReply;
 
 constexpr const char* kRefreshPath = "/api/auth/refresh";
 constexpr const char* kTicketPath = "/api/sso/ticket";
@@ -136,7 +134,8 @@ TEST(StartHandoff, OpensTheHandoffAddressOnlyWhenTheSharedSessionCarriesOver) {
         break;
       case Vault::kRotated: {
         const auto rotated = tamzo::signin::shared_record_from_json(bench.entry().value_or(""));
-        ASSERT_TRUE(rotated.has_value()) << c.what;
+        EXPECT_TRUE(rotated.has_value()) << c.what;
+        if (!rotated.has_value()) continue;
         EXPECT_EQ(rotated->user_id, "u-1") << c.what;
         EXPECT_EQ(rotated->refresh_token, "rotated-refresh-0002") << c.what;
         EXPECT_GT(rotated->updated_at, 5) << c.what;
@@ -204,4 +203,4 @@ TEST(StartHandoff, SwitchedOffTouchesNothing) {
 }
 
 }  // namespace
-}  // namespace signin_shell_test
+}  // namespace tamzo_test

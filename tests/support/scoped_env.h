@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,15 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// PATH with `folder` before what it held, for as long as the answer lives.
+inline ScopedEnv path_first(const std::filesystem::path& folder) {
+  std::string value = folder.string();
+  if (const char* old = std::getenv("PATH")) {
+    value += ':';
+    value += old;
+  }
+  return ScopedEnv("PATH", value);
+}
 
 }  // namespace tamzo_test

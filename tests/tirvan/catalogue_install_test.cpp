@@ -15,59 +15,23 @@
 
 #include "platform/process.h"
 #include "platform/program_path.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/codesign_material.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Command;
+using tamzo_test::kCodesignMaterial;
+using tamzo_test::ScopedEnv;
+using tamzo_test::StartKind;
 
-const fs::path kMaterial = TAMZO_TEST_CODESIGN_DIR;
 const fs::path kStandIns = TAMZO_STAND_INS_DIR;
 
 platform::CodeSignaturePolicy test_policy() {
-  return {kMaterial / "ca.pem", "Tamzo Test Publisher"};
+  return {kCodesignMaterial / "ca.pem", "Tamzo Test Publisher"};
 }
-
-// Makes (or keeps) the test authority, certificates and signed programs before any test.
-class CodesignMaterial : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Command command;
-    command.argv = {"bash", TAMZO_MAKE_TEST_CODESIGN, kMaterial.string()};
-    command.stderr_mode = platform::Stdio::kInherit;
-    auto made = platform::system_process_starter().run_wait(command);
-    ASSERT_TRUE(made && made.value() == 0) << "tools/make-test-codesign.sh failed";
-  }
-};
-::testing::Environment* const kMaterialEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CodesignMaterial);
-
-// The real starter, keeping every command that is run and waited for, and which of its
-// arguments named an existing file when it started.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  base::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
-    return platform::system_process_starter().run_capture_stdout(command);
-  }
-  base::Result<int> run_wait(const Command& command) override {
-    waited.push_back(command);
-    for (const std::string& argument : command.argv) {
-      if (fs::is_regular_file(argument)) files_at_start.push_back(argument);
-    }
-    return platform::system_process_starter().run_wait(command);
-  }
-  base::Status start_detached(const Command& command) override {
-    detached.push_back(command);
-    return platform::system_process_starter().start_detached(command);
-  }
-
-  std::vector<Command> waited;
-  std::vector<std::string> files_at_start;
-  std::vector<Command> detached;
-};
-
-using tamzo_test::ScopedEnv;
 
 enum class Download {
   kComplete,      // size, total and received agree
@@ -178,7 +142,7 @@ void check_run(const RunCase& c) {
   const fs::path folder = scratch.path() / "tamzo tirvan";
   fs::create_directories(folder);
 
-  const std::string bytes = tamzo_test::read_file(kMaterial / c.source);
+  const std::string bytes = tamzo_test::read_file(kCodesignMaterial / c.source);
   const fs::path file = folder / c.name;
   if (c.download != Download::kMissing && c.download != Download::kNotArmed) {
     scratch.write("tamzo tirvan/" + std::string(c.name),
@@ -201,7 +165,15 @@ void check_run(const RunCase& c) {
   const ScopedEnv path_env(
       "PATH", c.cmd_on_path ? kStandIns.string() + ":" + (old_path ? old_path : "/usr/bin:/bin")
                             : verifier_folder());
-  RecordingStarter starter;
+  tamzo_test::RecordingStarter starter;
+  // The arguments of waited commands that named an existing file when the command started.
+  std::vector<std::string> files_at_start;
+  starter.on_wait = [&files_at_start](const Command& command) {
+    for (const std::string& argument : command.argv) {
+      if (fs::is_regular_file(argument)) files_at_start.push_back(argument);
+    }
+    return platform::system_process_starter().run_wait(command);
+  };
   const std::optional<std::string> kind =
       c.kind ? std::optional<std::string>(c.kind) : std::nullopt;
 
@@ -225,13 +197,14 @@ void check_run(const RunCase& c) {
   EXPECT_EQ(slot.slot.total, total);
   EXPECT_EQ(slot.slot.received, received);
 
-  EXPECT_TRUE(starter.detached.empty());
+  EXPECT_TRUE(starter.commands(StartKind::kDetached).empty());
+  const std::vector<Command> waited = starter.commands(StartKind::kWait);
   if (c.runs == Runs::kNothing) {
-    EXPECT_TRUE(starter.waited.empty());
+    EXPECT_TRUE(waited.empty());
     EXPECT_FALSE(fs::exists(log));
   } else {
-    ASSERT_EQ(starter.waited.size(), 1u);
-    const Command& command = starter.waited.front();
+    ASSERT_EQ(waited.size(), 1u);
+    const Command& command = waited.front();
     const bool msi = c.runs == Runs::kMsiexec;
     ASSERT_EQ(command.argv.size(), msi ? 9u : 7u);
     // The installer runs from the private folder its download was sealed in.
@@ -247,7 +220,7 @@ void check_run(const RunCase& c) {
     EXPECT_TRUE(command.no_window);
 
     // The file is still there while the installer runs.
-    EXPECT_EQ(starter.files_at_start, std::vector<std::string>{run.string()});
+    EXPECT_EQ(files_at_start, std::vector<std::string>{run.string()});
     if (c.cmd_on_path) {
       std::vector<std::string> logged(expected.begin() + 1, expected.end());
       logged.push_back("---- cmd");

@@ -1,6 +1,5 @@
 #include "src/tirvan/installed_programs.h"
 #include "src/tirvan/program_commands.h"
-#include "tests/support/describe_command.h"
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -56,69 +56,9 @@ std::string repeat(std::string_view piece, std::size_t count) {
 
 using tamzo_test::ScopedEnv;
 
-// A temporary folder whose path does not name the maker (the name test looks at every
-// folder of a path).
-class PlainDir {
- public:
-  PlainDir() {
-    std::string pattern = (fs::temp_directory_path() / "programs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  PlainDir(const PlainDir&) = delete;
-  PlainDir& operator=(const PlainDir&) = delete;
-  ~PlainDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  const fs::path& path() const { return path_; }
-
-  fs::path file(const std::string& name, std::string_view content = "x") const {
-    const fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-  fs::path folder(const std::string& name) const {
-    fs::create_directories(path_ / name);
-    return path_ / name;
-  }
-  void link(const std::string& name, const fs::path& target) const {
-    fs::create_directories((path_ / name).parent_path());
-    fs::create_symlink(target, path_ / name);
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string describe(std::string_view how, const Command& command) {
-  return tamzo_test::describe_command(how, command);
-}
-
 std::string describe(const CommandResult& result) {
   return result ? result->dump() : "error: " + result.error();
 }
-
-// Starts real processes and notes each start.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  std::vector<std::string> calls;
-
-  base::Result<platform::CapturedOutput> run_capture_stdout(const Command& command) override {
-    calls.push_back(describe("capture", command));
-    return platform::system_process_starter().run_capture_stdout(command);
-  }
-  base::Result<int> run_wait(const Command& command) override {
-    calls.push_back(describe("wait", command));
-    return platform::system_process_starter().run_wait(command);
-  }
-  base::Status start_detached(const Command& command) override {
-    calls.push_back(describe("detached", command));
-    return platform::system_process_starter().start_detached(command);
-  }
-};
 
 // The log of the stand-ins once it holds `count` records of `program` (bounded wait: a
 // detached start is not waited for).
@@ -188,7 +128,7 @@ std::string record_text(const InstalledProgram& program) { return json(program).
 class InstalledTest : public ::testing::Test {
  protected:
   tamzo_test::ScratchDir dir;
-  tamzo_test::PathPrefix on_path{TAMZO_STAND_INS_DIR};
+  tamzo_test::ScopedEnv on_path = tamzo_test::path_first(TAMZO_STAND_INS_DIR);
   ScopedEnv log{"TAMZO_STANDIN_LOG", (dir.path() / "stand-ins.log").string()};
 
   // What list_installed_tamzo_apps answers when the stand-in prints `output`.
@@ -201,7 +141,7 @@ class InstalledTest : public ::testing::Test {
 
 TEST_F(InstalledTest, RunsPowerShellWithTheScriptHiddenAndBounded) {
   ScopedEnv print("TAMZO_STANDIN_POWERSHELL_OUTPUT", "[]");
-  RecordingStarter starter;
+  tamzo_test::RecordingStarter starter;
   const CommandResult answer = tamzo::tamzo_tirvan_installed(starter);
   EXPECT_EQ(describe(answer), "[]");
 
@@ -215,8 +155,7 @@ TEST_F(InstalledTest, RunsPowerShellWithTheScriptHiddenAndBounded) {
     expected_log += argument + "\n";
   }
   expected_call += " no-window in=default out=default err=null time=60000ms output=8388608";
-  ASSERT_EQ(starter.calls.size(), 1u);
-  EXPECT_EQ(starter.calls[0], expected_call);
+  EXPECT_EQ(starter.lines(), std::vector<std::string>{expected_call});
   EXPECT_EQ(read_file(dir.path() / "stand-ins.log"), expected_log + "---- powershell\n");
 }
 
@@ -444,8 +383,8 @@ TEST(CaptureLimits, KillTheWholeGroupAndAnswerAnError) {
 
 class LaunchTest : public ::testing::Test {
  protected:
-  PlainDir root;
-  tamzo_test::PathPrefix on_path{TAMZO_STAND_INS_DIR};
+  tamzo_test::ScratchDir root;
+  tamzo_test::ScopedEnv on_path = tamzo_test::path_first(TAMZO_STAND_INS_DIR);
   tamzo_test::ScratchDir logs;
   std::size_t runs = 0;
 
@@ -461,17 +400,18 @@ class LaunchTest : public ::testing::Test {
     }
     const fs::path log = logs.path() / ("run-" + std::to_string(++runs) + ".log");
     ScopedEnv use_log("TAMZO_STANDIN_LOG", log.string());
-    RecordingStarter starter;
+    tamzo_test::RecordingStarter starter;
     const CommandResult answer = tamzo::tamzo_tirvan_launch(path, starter);
     std::string seen = describe(answer);
+    const std::vector<std::string> calls = starter.lines();
     if (!answer) {
-      if (!starter.calls.empty()) seen += " after " + starter.calls[0];
+      if (!calls.empty()) seen += " after " + calls[0];
       return seen;
     }
-    if (starter.calls.size() != 1) return seen + " with " + std::to_string(starter.calls.size());
+    if (calls.size() != 1) return seen + " with " + std::to_string(calls.size());
     const std::string prefix = "detached [explorer.exe] [";
     const std::string suffix = "] in=default out=default err=default";
-    const std::string& call = starter.calls[0];
+    const std::string& call = calls[0];
     if (!call.starts_with(prefix) || !call.ends_with(suffix)) return seen + " by " + call;
     const std::string argument =
         call.substr(prefix.size(), call.size() - prefix.size() - suffix.size());
@@ -490,25 +430,25 @@ struct LaunchCase {
 };
 
 TEST_F(LaunchTest, PathRules) {
-  root.file("Tamzo App/app.exe");
-  root.file("other/readme.txt");
-  root.file("other/app.exe");
-  root.file("tamzo-setup-files/readme.txt");
-  root.file("TAMZO-Upper/App.exe");
-  root.file("تامزو/برنامه.exe");
-  root.file("tamzo-games/unins000.exe");
-  root.file("tamzo-games/Updater.exe");
-  root.file("tamzo-games/app.exe");
-  root.file("tamzo-order/app.exe");
-  root.file("tamzo-order/Zeta.EXE");
-  root.file("tamzo-order/Setup.exe");
-  root.file("tamzo-order/UNINSTALL.EXE");
-  root.file("tamzo-order/readme.txt");
-  root.file("tamzo-order/app.exe.txt");
+  root.write("Tamzo App/app.exe", "x");
+  root.write("other/readme.txt", "x");
+  root.write("other/app.exe", "x");
+  root.write("tamzo-setup-files/readme.txt", "x");
+  root.write("TAMZO-Upper/App.exe", "x");
+  root.write("تامزو/برنامه.exe", "x");
+  root.write("tamzo-games/unins000.exe", "x");
+  root.write("tamzo-games/Updater.exe", "x");
+  root.write("tamzo-games/app.exe", "x");
+  root.write("tamzo-order/app.exe", "x");
+  root.write("tamzo-order/Zeta.EXE", "x");
+  root.write("tamzo-order/Setup.exe", "x");
+  root.write("tamzo-order/UNINSTALL.EXE", "x");
+  root.write("tamzo-order/readme.txt", "x");
+  root.write("tamzo-order/app.exe.txt", "x");
   root.folder("tamzo-sub/Folder.exe");
-  root.file("tamzo-sub/tool.exe");
-  root.file("tamzo-uninstall-only/uninstall.exe");
-  root.file("tamzo-uninstall-only/notes.txt");
+  root.write("tamzo-sub/tool.exe", "x");
+  root.write("tamzo-uninstall-only/uninstall.exe", "x");
+  root.write("tamzo-uninstall-only/notes.txt", "x");
   root.folder("tamzo-empty");
   root.link("tamzo-link", root.path() / "tamzo-games");
   root.link("tamzo-dangling.exe", root.path() / "nowhere.exe");
@@ -548,7 +488,7 @@ TEST_F(LaunchTest, PathRules) {
 TEST_F(LaunchTest, FindsEveryProgramOfAFolder) {
   for (const char* name : {"Setup.exe", "app.EXE", "unins000.exe", "Uninstall.exe", "un.exe",
                            "readme.txt", "app.exe.txt", ".exe", "tamzo"}) {
-    root.file(std::string("tamzo/") + name);
+    root.write(std::string("tamzo/") + name, "x");
   }
   root.folder("tamzo/Folder.exe");
   root.link("tamzo/link.exe", root.path() / "nowhere");
@@ -570,7 +510,7 @@ TEST_F(LaunchTest, FindsEveryProgramOfAFolder) {
 }
 
 TEST_F(LaunchTest, AnswersTheSystemTextWhenExplorerCannotStart) {
-  root.file("tamzo/app.exe");
+  root.write("tamzo/app.exe", "x");
   ScopedEnv path("PATH", logs.path().string());
   EXPECT_EQ(launch("ROOT/tamzo/app.exe"),
             "error: No such file or directory after detached [explorer.exe] [" +
@@ -578,7 +518,7 @@ TEST_F(LaunchTest, AnswersTheSystemTextWhenExplorerCannotStart) {
 }
 
 TEST_F(LaunchTest, AnswersTheSystemTextWhenTheFolderCannotBeListed) {
-  root.file("tamzo/app.exe");
+  root.write("tamzo/app.exe", "x");
   // With no descriptor left to open (which stops root too), the listing fails.
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -588,30 +528,30 @@ TEST_F(LaunchTest, AnswersTheSystemTextWhenTheFolderCannotBeListed) {
   rlimit none = old;
   none.rlim_cur = static_cast<rlim_t>(lowest_free);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-  RecordingStarter starter;
+  tamzo_test::RecordingStarter starter;
   const CommandResult answer =
       tamzo::tamzo_tirvan_launch((root.path() / "tamzo").string(), starter);
   ::setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_EQ(describe(answer), "error: Too many open files");
-  EXPECT_TRUE(starter.calls.empty());
+  EXPECT_TRUE(starter.starts.empty());
 }
 
 TEST_F(LaunchTest, RefusesTheDownloadFolders) {
   const fs::path temp = root.folder("temp");
   root.link("temp-link", temp);
   ScopedEnv tmpdir("TMPDIR", (root.path() / "temp-link").string());
-  root.file("temp/tamzo-tirvan/tamzo-app.exe");
-  root.file("temp/tamzo-tirvan/sub/app.exe");
-  root.file("temp/tamzo-update/Tamzo-Setup.exe");
-  root.file("temp/tamzo-tirvan-old/app.exe");
-  root.file("temp/tamzo-other/app.exe");
+  root.write("temp/tamzo-tirvan/tamzo-app.exe", "x");
+  root.write("temp/tamzo-tirvan/sub/app.exe", "x");
+  root.write("temp/tamzo-update/Tamzo-Setup.exe", "x");
+  root.write("temp/tamzo-tirvan-old/app.exe", "x");
+  root.write("temp/tamzo-other/app.exe", "x");
   root.folder("tamzo-x");
   root.link("tamzo-link.exe", temp / "tamzo-tirvan/tamzo-app.exe");
   root.link("tamzo-link-folder", temp / "tamzo-update");
   root.link("tamzo-entries/a.exe", temp / "tamzo-tirvan/tamzo-app.exe");
-  root.file("tamzo-entries/b.exe");
+  root.write("tamzo-entries/b.exe", "x");
   // A download folder that is itself a link: what lands in it lands at its target.
-  root.file("elsewhere/Tamzo-Update.exe");
+  root.write("elsewhere/Tamzo-Update.exe", "x");
   const fs::path second_temp = root.folder("temp2");
   root.link("temp2/tamzo-update", root.path() / "elsewhere");
   const LaunchCase cases[] = {

@@ -205,7 +205,8 @@ TEST_F(DownloadFilesTest, BigChunksAreAppendedWhole) {
     tamzo::CatalogueSlot slot;
     ASSERT_TRUE(tamzo::tamzo_tirvan_begin(slot, "big.exe", 0).ok());
     auto answer = tamzo::tamzo_tirvan_chunk(slot, c.data);
-    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_TRUE(answer.ok()) << answer.error();
+    if (!answer.ok()) continue;
     EXPECT_EQ(*answer, c.content.size());
     EXPECT_EQ(read_file(catalogue_dir() / "big.exe"), c.content);
   }
@@ -301,7 +302,8 @@ TEST_F(DownloadFilesTest, UnsafeFoldersAndFilesAreRefused) {
       EXPECT_TRUE(answer.ok()) << answer.error();
       EXPECT_TRUE(snapshot(slot).path.has_value());
     } else {
-      ASSERT_FALSE(answer.ok()) << answer->dump();
+      EXPECT_FALSE(answer.ok()) << answer->dump();
+      if (answer.ok()) continue;
       EXPECT_EQ(answer.error(), c.answer);
       EXPECT_FALSE(snapshot(slot).path.has_value());
     }
@@ -367,8 +369,10 @@ TEST_F(DownloadFilesTest, ChunksNeverFollowALinkPutInAfterBegin) {
     ASSERT_TRUE(tamzo::tamzo_tirvan_begin(slot, "a.exe", 0).ok());
     c.swap();
     auto chunk = tamzo::tamzo_tirvan_chunk(slot, "TWFu");
-    ASSERT_FALSE(chunk.ok());
-    EXPECT_EQ(chunk.error(), "Too many levels of symbolic links");
+    EXPECT_FALSE(chunk.ok());
+    if (!chunk.ok()) {
+      EXPECT_EQ(chunk.error(), "Too many levels of symbolic links");
+    }
     EXPECT_EQ(snapshot(slot).received, 0u);
     EXPECT_EQ(read_file(elsewhere / "a.exe"), "precious");
     ASSERT_TRUE(tamzo::tamzo_tirvan_cancel(slot).ok());

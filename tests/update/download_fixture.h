@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,27 +14,13 @@
 
 #include "src/update/download_slot.h"
 #include "src/update/slot_guard.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tamzo_test {
 
 class DownloadTest : public ::testing::Test {
  protected:
-  DownloadTest() {
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) old_tmpdir_ = old;
-    tmp_ = scratch_.path() / "temp dir";  // a space, as in many user names
-    std::filesystem::create_directories(tmp_);
-    ::setenv("TMPDIR", tmp_.c_str(), 1);
-  }
-  ~DownloadTest() override {
-    if (old_tmpdir_) {
-      ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-
   const std::filesystem::path& tmp() const { return tmp_; }
   std::filesystem::path update_dir() const { return tmp_ / "tamzo-update"; }
   std::filesystem::path catalogue_dir() const { return tmp_ / "tamzo-tirvan"; }
@@ -43,8 +28,8 @@ class DownloadTest : public ::testing::Test {
 
  private:
   ScratchDir scratch_;
-  std::filesystem::path tmp_;
-  std::optional<std::string> old_tmpdir_;
+  std::filesystem::path tmp_ = scratch_.folder("temp dir");  // a space, as in many user names
+  ScopedEnv tmpdir_{"TMPDIR", tmp_.string()};
 };
 
 // A copy of a slot's record, taken under its lock.

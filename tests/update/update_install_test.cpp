@@ -16,29 +16,14 @@
 #include "src/update/sealed_download.h"
 #include "src/update/update_commands.h"
 #include "src/update/update_installer.h"
+#include "tests/support/recording_starter.h"
+#include "tests/support/scoped_env.h"
 #include "tests/update/download_fixture.h"
 
 namespace {
 
 using tamzo_test::read_file;
 using tamzo_test::snapshot;
-
-// Records what it is asked to start; start_detached answers `failure` when it is set.
-class RecordingStarter final : public platform::ProcessStarter {
- public:
-  std::vector<platform::Command> started;
-  std::optional<std::string> failure;
-
-  base::Result<platform::CapturedOutput> run_capture_stdout(const platform::Command&) override {
-    return base::Error{"not used"};
-  }
-  base::Result<int> run_wait(const platform::Command&) override { return base::Error{"not used"}; }
-  base::Status start_detached(const platform::Command& command) override {
-    started.push_back(command);
-    if (failure) return base::Error{*failure};
-    return base::ok_status();
-  }
-};
 
 // Records the paths it checks and the bytes it finds there; refuses with `refusal` if set.
 struct RecordingCheck {
@@ -61,8 +46,15 @@ struct RecordingCheck {
 class UpdateInstallTest : public tamzo_test::DownloadTest {
  public:  // the case tables reach these through a reference
   tamzo::UpdateSlot slot;
-  RecordingStarter starter;
+  // Starts nothing; answers every detached start as started.
+  tamzo_test::RecordingStarter starter = starting_nothing();
   RecordingCheck verifier;
+
+  static tamzo_test::RecordingStarter starting_nothing() {
+    tamzo_test::RecordingStarter quiet(nullptr);
+    quiet.on_detached = tamzo_test::always(base::ok_status());
+    return quiet;
+  }
 
   std::filesystem::path begin(const std::string& name, std::optional<std::uint64_t> total) {
     auto path = tamzo::begin_download(slot, tamzo::kUpdateFolderName, name, total);
@@ -168,7 +160,7 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
        [](UpdateInstallTest& t) {
          t.begin("a.exe", 0);
          t.chunk("TWFu");
-         t.starter.failure = "No such file or directory";
+         t.starter.on_detached = tamzo_test::always(base::Error{"No such file or directory"});
        },
        "Failed to start installer: No such file or directory", true},
   };
@@ -177,7 +169,7 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
     std::filesystem::remove_all(update_dir());
     slot.poisoned = false;
     slot.slot = {};
-    starter = RecordingStarter();
+    starter = starting_nothing();
     verifier = RecordingCheck();
     c.prepare(*this);
     const tamzo::DownloadSlot before = slot.slot;
@@ -185,10 +177,12 @@ TEST_F(UpdateInstallTest, RefusalsLeaveSlotAndFileAsTheyWere) {
     const std::string content = had_file ? read_file(*before.path) : "";
 
     auto answer = install();
-    ASSERT_FALSE(answer.ok()) << answer->string();
+    EXPECT_FALSE(answer.ok()) << answer->string();
+    if (answer.ok()) continue;
     EXPECT_EQ(answer.error(), c.answer);
     EXPECT_EQ(verifier.checked.size(), c.checked ? 1u : 0u);
-    EXPECT_EQ(starter.started.size(), c.answer.starts_with("Failed to start") ? 1u : 0u);
+    EXPECT_EQ(starter.commands(tamzo_test::StartKind::kDetached).size(),
+              c.answer.starts_with("Failed to start") ? 1u : 0u);
     // The slot is unchanged, and the file (or link) is back where begin made it.
     EXPECT_EQ(slot.slot.path, before.path);
     EXPECT_EQ(slot.slot.total, before.total);
@@ -223,11 +217,11 @@ TEST_F(UpdateInstallTest, TheSealedFileIsCheckedStartedAndAnswered) {
   EXPECT_FALSE(std::filesystem::exists(original));
   EXPECT_EQ(verifier.checked, std::vector<std::filesystem::path>{*answer});
   EXPECT_EQ(verifier.contents, std::vector<std::string>{"ManMan"});
-  ASSERT_EQ(starter.started.size(), 1u);
-  EXPECT_EQ(starter.started[0].argv,
-            (std::vector<std::string>{"cmd", "/C", "start", "", answer->string(), "/S", "/UPDATE",
-                                      "/R"}));
-  EXPECT_TRUE(starter.started[0].no_window);
+  const std::vector<platform::Command> started = starter.commands(tamzo_test::StartKind::kDetached);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].argv, (std::vector<std::string>{"cmd", "/C", "start", "", answer->string(),
+                                                       "/S", "/UPDATE", "/R"}));
+  EXPECT_TRUE(started[0].no_window);
 
   // The slot is disarmed; a new download of the same name is a new file.
   auto after = tamzo::append_chunk(slot, "TWFu");
@@ -264,8 +258,8 @@ TEST_F(UpdateInstallTest, ANewDownloadDuringAFailedCheckIsKept) {
 
 TEST_F(UpdateInstallTest, TheRealStarterRunsTheStandInCmdWithOnePathArgument) {
   const std::filesystem::path log = scratch().path() / "stand-ins.log";
-  ::setenv("TAMZO_STANDIN_LOG", log.c_str(), 1);
-  tamzo_test::PathPrefix on_path(TAMZO_STAND_INS_DIR);
+  tamzo_test::ScopedEnv log_to("TAMZO_STANDIN_LOG", log.string());
+  tamzo_test::ScopedEnv on_path = tamzo_test::path_first(TAMZO_STAND_INS_DIR);
   begin("Setup V2.EXE", 0);
   chunk("TWFu");
   auto answer =
@@ -277,7 +271,6 @@ TEST_F(UpdateInstallTest, TheRealStarterRunsTheStandInCmdWithOnePathArgument) {
   for (int i = 0; i < 3000 && !(recorded = read_file(log)).ends_with("---- cmd\n"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ::unsetenv("TAMZO_STANDIN_LOG");
   EXPECT_NE(answer->string().find("temp dir"), std::string::npos);
   EXPECT_EQ(recorded, "/C\nstart\n\n" + answer->string() + "\n/S\n/UPDATE\n/R\n---- cmd\n");
 }
@@ -321,11 +314,13 @@ TEST_F(UpdateInstallTest, SealingForTheCatalogueTakesThePath) {
     EXPECT_EQ(after.total, 3u);
     EXPECT_EQ(after.received, 3u);
     if (!c.answer.empty()) {
-      ASSERT_FALSE(sealed.ok());
+      EXPECT_FALSE(sealed.ok());
+      if (sealed.ok()) continue;
       EXPECT_EQ(sealed.error(), c.answer);
       continue;
     }
-    ASSERT_TRUE(sealed.ok()) << sealed.error();
+    EXPECT_TRUE(sealed.ok()) << sealed.error();
+    if (!sealed.ok()) continue;
     EXPECT_EQ(sealed->original, *path);
     EXPECT_EQ(sealed->size, 3u);
     EXPECT_TRUE(tamzo::confirm_sealed(*sealed).ok());

@@ -157,7 +157,8 @@ TEST(UrlParseHost, Table) {
   for (const HostCase& c : kHostCases) {
     SCOPED_TRACE(std::string(c.input) + (c.opaque ? " (opaque)" : ""));
     const std::optional<std::string> host = url::parse_host(c.input, c.opaque);
-    ASSERT_EQ(host.has_value(), c.host.has_value()) << host.value_or("<failure>");
+    EXPECT_EQ(host.has_value(), c.host.has_value()) << host.value_or("<failure>");
+    if (host.has_value() != c.host.has_value()) continue;
     if (host) {
       EXPECT_EQ(*host, *c.host);
     }

@@ -36,9 +36,11 @@ TEST(UrlPattern, OriginPatternsMatchAnyPathQueryAndFragment) {
   };
   for (const Case& c : cases) {
     auto pattern = UrlPattern::parse(c.pattern);
-    ASSERT_TRUE(pattern.has_value()) << c.pattern;
+    EXPECT_TRUE(pattern.has_value()) << c.pattern;
+    if (!pattern.has_value()) continue;
     auto page = parse(c.page);
-    ASSERT_TRUE(page.has_value()) << c.page;
+    EXPECT_TRUE(page.has_value()) << c.page;
+    if (!page.has_value()) continue;
     EXPECT_EQ(pattern->matches(*page), c.matches) << c.pattern << " / " << c.page;
   }
 }

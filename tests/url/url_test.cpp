@@ -117,7 +117,8 @@ TEST(UrlParse, StartAddresses) {
   for (const StartCase& c : kStartCases) {
     SCOPED_TRACE(show(c.input));
     const std::optional<url::Url> u = url::parse(std::string(c.input));
-    ASSERT_EQ(u.has_value(), c.scheme.has_value());
+    EXPECT_EQ(u.has_value(), c.scheme.has_value());
+    if (u.has_value() != c.scheme.has_value()) continue;
     if (!u) continue;
     EXPECT_EQ(u->scheme(), *c.scheme);
     EXPECT_EQ(u->host(), c.host);
@@ -225,7 +226,8 @@ TEST(UrlParse, StandardCases) {
   for (const ParseCase& c : kParseCases) {
     SCOPED_TRACE(show(c.input) + " against " + show(c.base));
     const std::optional<url::Url> u = parse_with(c.input, c.base);
-    ASSERT_EQ(u.has_value(), c.href.has_value());
+    EXPECT_EQ(u.has_value(), c.href.has_value());
+    if (u.has_value() != c.href.has_value()) continue;
     if (u) {
       EXPECT_EQ(u->href(), *c.href);
     }
@@ -270,7 +272,8 @@ TEST(UrlAccessors, Components) {
   for (const PartsCase& c : kPartsCases) {
     SCOPED_TRACE(show(c.input));
     const std::optional<url::Url> u = url::parse(c.input);
-    ASSERT_TRUE(u.has_value());
+    EXPECT_TRUE(u.has_value());
+    if (!u.has_value()) continue;
     EXPECT_EQ(u->scheme(), c.scheme);
     EXPECT_EQ(u->username(), c.username);
     EXPECT_EQ(u->password(), c.password);
@@ -283,7 +286,8 @@ TEST(UrlAccessors, Components) {
     EXPECT_EQ(u->is_special(), c.special);
     // Re-parsing the href gives the same URL.
     const std::optional<url::Url> again = url::parse(u->href());
-    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(again.has_value());
+    if (!again.has_value()) continue;
     EXPECT_EQ(*again, *u);
   }
 }
@@ -315,7 +319,8 @@ constexpr OriginCase kOriginCases[] = {
 TEST(UrlOrigin, Serialisation) {
   for (const OriginCase& c : kOriginCases) {
     const std::optional<url::Url> u = url::parse(c.input);
-    ASSERT_TRUE(u.has_value()) << c.input;
+    EXPECT_TRUE(u.has_value()) << c.input;
+    if (!u.has_value()) continue;
     EXPECT_EQ(u->origin(), c.origin) << c.input;
   }
 }

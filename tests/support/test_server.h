@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
-namespace signin_test {
+namespace tamzo_test {
 
 // The certificate and key the server presents; the CA that clients of the tests trust.
 inline std::string server_cert_file() { return TAMZO_SIGNIN_TEST_CERT; }
@@ -202,4 +202,4 @@ inline int closed_port() {
   return ntohs(address.sin_port);
 }
 
-}  // namespace signin_test
+}  // namespace tamzo_test

@@ -8,7 +8,7 @@
 
 #include "platform/credential_vault.h"
 
-namespace signin_test {
+namespace tamzo_test {
 
 class FakeVault : public platform::CredentialVault {
  public:
@@ -43,4 +43,4 @@ class FakeVault : public platform::CredentialVault {
   int removes = 0;
 };
 
-}  // namespace signin_test
+}  // namespace tamzo_test
