@@ -130,21 +130,6 @@ base::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const Engin
                                                                      WindowEvents events) {
   std::unique_ptr<GtkWebviewWindow> self(new GtkWebviewWindow(engine, std::move(events)));
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!window) return base::Error{"the toolkit could not create a window"};
-  self->window_ = GTK_WINDOW(window);
-  gtk_window_set_title(self->window_, config.title.c_str());
-  gtk_window_set_role(self->window_, config.label.c_str());
-  gtk_window_set_default_size(self->window_, logical_pixels(config.width),
-                              logical_pixels(config.height));
-  if (config.min_width || config.min_height) {
-    GdkGeometry hints{};
-    hints.min_width = config.min_width ? logical_pixels(*config.min_width) : 1;
-    hints.min_height = config.min_height ? logical_pixels(*config.min_height) : 1;
-    gtk_window_set_geometry_hints(self->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
-  if (!config.focus) gtk_window_set_focus_on_map(self->window_, FALSE);
-
   self->scripts_.reset(webkit_user_content_manager_new());
   WebKitUserContentManager* scripts = self->scripts_.get();
   for (const std::string& source : engine.page_api_scripts) {
@@ -162,12 +147,6 @@ base::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const Engin
                               "user-content-manager", scripts, nullptr));
   self->webview_ = WEBKIT_WEB_VIEW(view);
   g_object_set_data(G_OBJECT(view), kNativeWindowKey, self.get());
-  gtk_container_add(GTK_CONTAINER(window), view);
-
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
-  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
-  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), self.get());
-  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), self.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_navigation), nullptr);
@@ -175,9 +154,35 @@ base::Result<std::unique_ptr<NativeWindow>> GtkWebviewWindow::create(const Engin
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), self.get());
   }
 
-  // The load is asked for before the window is shown: a view shown first sometimes makes the
-  // engine start the navigation about half a second later.
+  // The load is asked for before the window is made or shown: a view shown first sometimes
+  // makes the engine start the navigation about half a second later, and the web process
+  // starts while the window is set up.
   webkit_web_view_load_uri(self->webview_, window_uri(config.address).c_str());
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) {
+    self->webview_ = nullptr;
+    g_object_unref(g_object_ref_sink(view));
+    return base::Error{"the toolkit could not create a window"};
+  }
+  self->window_ = GTK_WINDOW(window);
+  gtk_window_set_title(self->window_, config.title.c_str());
+  gtk_window_set_role(self->window_, config.label.c_str());
+  gtk_window_set_default_size(self->window_, logical_pixels(config.width),
+                              logical_pixels(config.height));
+  if (config.min_width || config.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = config.min_width ? logical_pixels(*config.min_width) : 1;
+    hints.min_height = config.min_height ? logical_pixels(*config.min_height) : 1;
+    gtk_window_set_geometry_hints(self->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (!config.focus) gtk_window_set_focus_on_map(self->window_, FALSE);
+
+  gtk_container_add(GTK_CONTAINER(window), view);
+
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), self.get());
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), self.get());
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), self.get());
   if (config.maximized) gtk_window_maximize(self->window_);
   gtk_widget_show(view);
   if (config.visible) gtk_widget_show(window);

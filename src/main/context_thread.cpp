@@ -35,7 +35,7 @@ void* run_job(void* data) {
 }  // namespace
 
 base::Result<ApplicationContext> build_context_on_thread(
-    const std::function<ApplicationContext()>& builder) {
+    const std::function<ApplicationContext()>& builder, const std::function<void()>& meanwhile) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) abort_no_thread();
   if (pthread_attr_setstacksize(&attributes, kContextThreadStack) != 0) abort_no_thread();
@@ -44,12 +44,21 @@ base::Result<ApplicationContext> build_context_on_thread(
   int started = pthread_create(&thread, &attributes, run_job, &job);
   pthread_attr_destroy(&attributes);
   if (started != 0) abort_no_thread();
+  if (meanwhile) {
+    try {
+      meanwhile();
+    } catch (...) {
+      pthread_join(thread, nullptr);  // the thread uses `job` until it ends
+      throw;
+    }
+  }
   pthread_join(thread, nullptr);
   return std::move(*job.result);
 }
 
-ApplicationContext build_context_or_exit(const std::function<ApplicationContext()>& builder) {
-  auto context = build_context_on_thread(builder);
+ApplicationContext build_context_or_exit(const std::function<ApplicationContext()>& builder,
+                                         const std::function<void()>& meanwhile) {
+  auto context = build_context_on_thread(builder, meanwhile);
   if (!context) {
     std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
                  context.error().c_str());

@@ -3,10 +3,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "context/application_context.h"
 #include "platform/app_id.h"
@@ -23,38 +26,56 @@ namespace {
   std::abort();
 }
 
-// The window module in the folder of the running executable.
-std::string window_module_path() {
+// The window module, loaded, or why it is not.
+struct LoadedModule {
+  decltype(&tamzo_window_main) entry = nullptr;
+  std::string failure;
+};
+
+// Loads the window module from the folder of the running executable. The module stays
+// loaded for the rest of the process.
+LoadedModule load_window_module() {
   std::string path(4096, '\0');
   const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size());
   if (size <= 0 || static_cast<std::size_t>(size) >= path.size()) {
-    fail_to_load("cannot find the running executable");
+    return {nullptr, "cannot find the running executable"};
   }
   path.resize(static_cast<std::size_t>(size));
   path.erase(path.rfind('/') + 1);
-  return path + kWindowModuleFile;
+  path += kWindowModuleFile;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    return {nullptr, std::string("cannot load the window module: ") + ::dlerror()};
+  }
+  void* entry = ::dlsym(handle, kWindowModuleEntry);
+  if (entry == nullptr) return {nullptr, "no entry in the window module: " + path};
+  return {reinterpret_cast<decltype(&tamzo_window_main)>(entry), {}};
 }
 
-[[noreturn]] void run_window_module(ApplicationContext context, int argc, char** argv) {
-  const std::string path = window_module_path();
-  // The module stays loaded for the rest of the process.
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) fail_to_load(std::string("cannot load the window module: ") + ::dlerror());
-  void* entry = ::dlsym(module, kWindowModuleEntry);
-  if (entry == nullptr) fail_to_load(std::string("no entry in the window module: ") + path);
-  reinterpret_cast<decltype(&tamzo_window_main)>(entry)(&context, argc, argv);
+[[noreturn]] void run_window_module(const LoadedModule& module, ApplicationContext context,
+                                    int argc, char** argv) {
+  if (module.entry == nullptr) fail_to_load(module.failure);
+  module.entry(&context, argc, argv);
   std::abort();  // the entry does not return
 }
 
 }  // namespace
 
 void start_program(int argc, char** argv) {
-  ApplicationContext context = build_context_or_exit(generate_context);
+  // Loading the module (the toolkit and the web engine) is most of the start's work: it runs
+  // while the context thread builds, unless the state switch will end the program. Its
+  // failure is told only where the module is needed, after the context and the switch.
+  const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
+  const bool state_switch = find_signin_switch(arguments) == SigninSwitch::kState;
+  LoadedModule module;
+  ApplicationContext context = build_context_or_exit(generate_context, [&] {
+    if (!state_switch) module = load_window_module();
+  });
 
   platform::set_application_id(context.config.identifier);
 
   if (const std::optional<int> code = run_state_switch(argc, argv)) exit_after_switch(*code);
-  run_window_module(std::move(context), argc, argv);
+  run_window_module(module, std::move(context), argc, argv);
 }
 
 }  // namespace tamzo

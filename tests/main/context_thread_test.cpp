@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,44 @@ TEST(BuildContextOnThread, ABuilderThatFailsGivesAnError) {
       []() -> ApplicationContext { throw std::runtime_error("bad version"); });
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "bad version");
+}
+
+TEST(BuildContextOnThread, RunsTheOtherWorkOnTheCallingThreadWhileItBuilds) {
+  using std::chrono::seconds;
+  std::promise<void> building;
+  std::promise<void> other_done;
+  bool other_on_caller = false;
+  bool saw_building = false;
+  bool saw_other_done = false;
+  pthread_t caller = pthread_self();
+  auto result = build_context_on_thread(
+      [&] {
+        building.set_value();
+        saw_other_done = other_done.get_future().wait_for(seconds(10)) == std::future_status::ready;
+        return generate_context();
+      },
+      [&] {
+        other_on_caller = pthread_equal(caller, pthread_self()) != 0;
+        saw_building = building.get_future().wait_for(seconds(10)) == std::future_status::ready;
+        other_done.set_value();
+      });
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(other_on_caller);
+  EXPECT_TRUE(saw_building);
+  EXPECT_TRUE(saw_other_done);
+}
+
+TEST(BuildContextOnThread, OtherWorkThatThrowsWaitsForTheBuildAndPassesItOn) {
+  bool built = false;
+  EXPECT_THROW(build_context_on_thread(
+                   [&] {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                     built = true;
+                     return generate_context();
+                   },
+                   [] { throw std::runtime_error("other"); }),
+               std::runtime_error);
+  EXPECT_TRUE(built);
 }
 
 }  // namespace
