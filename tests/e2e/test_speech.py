@@ -18,6 +18,21 @@ import harness
 
 PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 
+# The page function that turns a call's promise into its report entry; an answer that has
+# not come after WITHIN_MS milliseconds is "no answer".
+SETTLE = """  function settle(promise) {
+    var timer;
+    var late = new Promise(function (resolve) {
+      timer = setTimeout(function () { resolve({ok: false, e: 'no answer', timeout: true}); },
+                         WITHIN_MS);
+    });
+    var answer = Promise.resolve(promise).then(
+      function (v) { return {ok: true, v: v === undefined ? 'undefined' : v}; },
+      function (e) { return {ok: false, e: e, type: typeof e}; });
+    return Promise.race([answer, late]).finally(function () { clearTimeout(timer); });
+  }
+"""
+
 # Calls PLAN ([command, args] each, in order) through the page-side API and reports the
 # answers: {ok: true, v} or {ok: false, e, type}.
 PAGE = """<!doctype html>
@@ -25,18 +40,7 @@ PAGE = """<!doctype html>
 <script>
 (async function () {
   var PLAN = %(plan)s;
-  function settle(promise) {
-    var timer;
-    var late = new Promise(function (resolve) {
-      timer = setTimeout(function () { resolve({ok: false, e: 'no answer', timeout: true}); },
-                         10000);
-    });
-    var answer = Promise.resolve(promise).then(
-      function (v) { return {ok: true, v: v === undefined ? 'undefined' : v}; },
-      function (e) { return {ok: false, e: e, type: typeof e}; });
-    return Promise.race([answer, late]).finally(function () { clearTimeout(timer); });
-  }
-  var results = [];
+""" + SETTLE.replace("WITHIN_MS", "10000") + """  var results = [];
   for (var i = 0; i < PLAN.length; i++) {
     if (!window.desktopShell) {
       results.push({ok: false, e: 'window.desktopShell is ' + typeof window.desktopShell});
@@ -61,18 +65,7 @@ PAGE_AT_ONCE = """<!doctype html>
 <script>
 (async function () {
   var PLAN = %(plan)s;
-  function settle(promise) {
-    var timer;
-    var late = new Promise(function (resolve) {
-      timer = setTimeout(function () { resolve({ok: false, e: 'no answer', timeout: true}); },
-                         %(within_ms)d);
-    });
-    var answer = Promise.resolve(promise).then(
-      function (v) { return {ok: true, v: v === undefined ? 'undefined' : v}; },
-      function (e) { return {ok: false, e: e, type: typeof e}; });
-    return Promise.race([answer, late]).finally(function () { clearTimeout(timer); });
-  }
-  var results = await Promise.all(PLAN.map(function (step) {
+""" + SETTLE.replace("WITHIN_MS", "%(within_ms)d") + """  var results = await Promise.all(PLAN.map(function (step) {
     try {
       return settle(window.desktopShell.invoke(step[0], step[1]));
     } catch (error) {

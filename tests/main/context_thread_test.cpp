@@ -66,7 +66,7 @@ TEST(BuildContextOnThread, RunsTheOtherWorkOnTheCallingThreadWhileItBuilds) {
 
 TEST(BuildContextOnThread, OtherWorkThatThrowsWaitsForTheBuildAndPassesItOn) {
   bool built = false;
-  EXPECT_THROW(build_context_on_thread(
+  EXPECT_THROW((void)build_context_on_thread(
                    [&] {
                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
                      built = true;

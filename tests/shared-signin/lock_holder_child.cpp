@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "shared-signin/device_lock.h"
+#include "tests/shared-signin/lock_until_taken.h"
 
 namespace {
 
@@ -50,19 +51,13 @@ int main(int argc, char** argv) {
   while (::read(0, &ignored, 1) > 0) {
   }
   tamzo::signin::LockRenewer renewer;
-  while (true) {
-    auto acquired = tamzo::signin::acquire_device_lock(dir, renewer);
-    if (!acquired.ok()) {
-      if (acquired.error().timed_out) continue;
-      std::cerr << "lock error: " << acquired.error().text << "\n";
-      return 2;
-    }
-    note_seen(most, holders.fetch_add(1) + 1);
-    holds.fetch_add(1);
-    std::this_thread::sleep_for(hold);
-    note_seen(most, holders.load());
-    holders.fetch_sub(1);
-    tamzo::signin::release_device_lock(acquired.value());
-    return 0;
-  }
+  auto lock = tamzo_test::lock_until_taken(dir, renewer);
+  if (!lock) return 2;
+  note_seen(most, holders.fetch_add(1) + 1);
+  holds.fetch_add(1);
+  std::this_thread::sleep_for(hold);
+  note_seen(most, holders.load());
+  holders.fetch_sub(1);
+  tamzo::signin::release_device_lock(*lock);
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shared-signin/device_lock.h"
+#include "tests/shared-signin/lock_until_taken.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -18,25 +19,18 @@ int main(int argc, char** argv) {
   const int iterations = std::atoi(argv[3]);
   tamzo::signin::LockRenewer renewer;
   for (int i = 0; i < iterations; ++i) {
-    while (true) {
-      auto acquired = tamzo::signin::acquire_device_lock(dir, renewer);
-      if (!acquired.ok()) {
-        if (acquired.error().timed_out) continue;
-        std::cerr << "lock error: " << acquired.error().text << "\n";
-        return 2;
-      }
-      long long count = 0;
-      {
-        std::ifstream in(counter_file);
-        in >> count;
-      }
-      {
-        std::ofstream out(counter_file, std::ios::trunc);
-        out << count + 1 << "\n";
-      }
-      tamzo::signin::release_device_lock(acquired.value());
-      break;
+    auto lock = tamzo_test::lock_until_taken(dir, renewer);
+    if (!lock) return 2;
+    long long count = 0;
+    {
+      std::ifstream in(counter_file);
+      in >> count;
     }
+    {
+      std::ofstream out(counter_file, std::ios::trunc);
+      out << count + 1 << "\n";
+    }
+    tamzo::signin::release_device_lock(*lock);
   }
   return 0;
 }
