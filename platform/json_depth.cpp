@@ -26,4 +26,11 @@ bool json_nests_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
+nlohmann::json parse_json_text(std::string_view text, std::size_t limit) {
+  if (text.find('\0') != std::string_view::npos || json_nests_deeper_than(text, limit)) {
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
 }  // namespace platform

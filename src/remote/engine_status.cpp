@@ -29,10 +29,7 @@ std::optional<std::string_view> first_object_line(std::string_view output) {
 }
 
 nlohmann::json parse_object(std::string_view line) {
-  // The parser takes a NUL for the end of its input; no JSON text holds one.
-  if (line.find('\0') != std::string_view::npos) return nlohmann::json::object();
-  if (platform::json_nests_deeper_than(line, kMaxDepth)) return nlohmann::json::object();
-  nlohmann::json value = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json value = platform::parse_json_text(line, kMaxDepth);
   if (value.is_discarded() || !value.is_object()) return nlohmann::json::object();
   return value;
 }

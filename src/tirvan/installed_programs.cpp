@@ -80,10 +80,7 @@ json parse_installed_output(std::string_view output) {
   std::string_view rest = text;
   while (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   rest = base::trim_white_space(rest);
-  // The parser takes a NUL for the end of its input; no JSON text holds one.
-  if (rest.find('\0') != std::string_view::npos) return json::array();
-  if (platform::json_nests_deeper_than(rest, kMaxNesting)) return json::array();
-  json value = json::parse(rest, nullptr, /*allow_exceptions=*/false);
+  json value = platform::parse_json_text(rest, kMaxNesting);
   if (value.is_array()) {
     for (json& element : value) element = fill_location_from_icon(std::move(element));
     return value;
