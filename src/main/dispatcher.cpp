@@ -43,7 +43,7 @@ bool refused(const Invoke& call, const base::Result<T>& read) {
 ArgsOf args_of(const Invoke& call) { return ArgsOf{call.command, call.body}; }
 
 // The value of type Slot from managed state (a download slot, the lock renewer, the speech
-// state).
+// stop run).
 template <class Slot>
 base::Result<Slot*> slot_state(const Invoke& call, std::string_view type_name) {
   if (Slot* slot = call.app.try_state<Slot>()) return slot;
@@ -63,14 +63,14 @@ void answer_from_pool(const Invoke& call, Body body, std::string_view lost) {
 // ---- speech ----
 
 void run_tts_stop(Invoke& call) {
-  auto speech = slot_state<SpeechState>(call, "SpeechState");
-  if (refused(call, speech)) return;
-  answer(call, tts_stop(**speech, platform::system_process_starter()));
+  auto stop_run = slot_state<SpeechStopRun>(call, "SpeechStopRun");
+  if (refused(call, stop_run)) return;
+  answer(call, tts_stop(**stop_run, platform::system_process_starter()));
 }
 
 void run_tts_speak(Invoke& call) {
-  auto speech = slot_state<SpeechState>(call, "SpeechState");
-  if (refused(call, speech)) return;
+  auto stop_run = slot_state<SpeechStopRun>(call, "SpeechStopRun");
+  if (refused(call, stop_run)) return;
   ArgsOf args = args_of(call);
   auto text = fw::required_string(args, "text");
   if (refused(call, text)) return;
@@ -78,13 +78,11 @@ void run_tts_speak(Invoke& call) {
   if (refused(call, lang)) return;
   auto rate = fw::optional_f32_or(args, "rate", 1.0f);
   if (refused(call, rate)) return;
-  answer(call, tts_speak(**speech, platform::system_process_starter(), *text, *lang, *rate));
+  answer(call, tts_speak(**stop_run, platform::system_process_starter(), *text, *lang, *rate));
 }
 
 void run_tts_available(Invoke& call) {
-  auto speech = slot_state<SpeechState>(call, "SpeechState");
-  if (refused(call, speech)) return;
-  answer(call, tts_available(**speech, platform::system_process_starter()));
+  answer(call, tts_available(platform::system_process_starter()));
 }
 
 // ---- gates ----

@@ -49,7 +49,7 @@ base::Status setup_hook(const fw::App& app, const SetupCapture& capture,
   app.manage<UpdateSlot>();
   app.manage<CatalogueSlot>();
   app.manage<signin::LockRenewer>();
-  app.manage<SpeechState>();
+  app.manage<SpeechStopRun>();
 
   const std::string open_text = start_handoff(
       capture.start_address, system_signin_contexts(*app.try_state<signin::LockRenewer>()));

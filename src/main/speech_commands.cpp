@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* kBackend = "spd-say";
 
+// The cache of tts_available, for the life of the process. Only the event-loop thread
+// touches it.
+SpeechProbe& process_probe() {
+  static SpeechProbe probe;
+  return probe;
+}
+
 }  // namespace
 
 bool probe_speech(SpeechProbe& probe, platform::ProcessStarter& processes) {
@@ -110,25 +117,25 @@ std::string_view cut_to_characters(std::string_view text, std::size_t limit) {
 
 bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
 
-CommandResult tts_available(SpeechState& speech, platform::ProcessStarter& processes) {
-  return nlohmann::json(probe_speech(speech.probe, processes));
+CommandResult tts_available(platform::ProcessStarter& processes) {
+  return nlohmann::json(probe_speech(process_probe(), processes));
 }
 
-CommandResult tts_speak(SpeechState& speech, platform::ProcessStarter& processes,
+CommandResult tts_speak(SpeechStopRun& stop_run, platform::ProcessStarter& processes,
                         std::string_view text, const std::optional<std::string>& lang, float rate) {
   if (!tts_backend(processes)) return base::Error{"no tts backend"};
   const std::string_view spoken = cut_to_characters(text, kMaxSpokenCharacters);
   if (is_blank(spoken)) return null_result();
   // Whatever is still speaking is silenced first; that run's failure does not matter.
-  silence_speech(processes, speech.stop_run);
+  silence_speech(processes, stop_run);
   if (auto started = processes.start_detached(speak_command(spoken, lang, rate)); !started) {
     return started.failure();
   }
   return null_result();
 }
 
-CommandResult tts_stop(SpeechState& speech, platform::ProcessStarter& processes) {
-  if (tts_backend(processes)) silence_speech(processes, speech.stop_run);
+CommandResult tts_stop(SpeechStopRun& stop_run, platform::ProcessStarter& processes) {
+  if (tts_backend(processes)) silence_speech(processes, stop_run);
   return null_result();
 }
 

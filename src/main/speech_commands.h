@@ -15,14 +15,14 @@
 
 namespace tamzo {
 
-struct SpeechState;
+struct SpeechStopRun;
 
 // All three run inline on the event-loop thread and wait there for their child programs, each
-// wait bounded (see the limits below). `speech` is the application's.
-CommandResult tts_available(SpeechState& speech, platform::ProcessStarter& processes);
-CommandResult tts_speak(SpeechState& speech, platform::ProcessStarter& processes,
+// wait bounded (see the limits below). `stop_run` is the application's.
+CommandResult tts_available(platform::ProcessStarter& processes);
+CommandResult tts_speak(SpeechStopRun& stop_run, platform::ProcessStarter& processes,
                         std::string_view text, const std::optional<std::string>& lang, float rate);
-CommandResult tts_stop(SpeechState& speech, platform::ProcessStarter& processes);
+CommandResult tts_stop(SpeechStopRun& stop_run, platform::ProcessStarter& processes);
 
 // ---- the pieces of the commands, public for tests ----
 
@@ -35,7 +35,8 @@ inline constexpr std::chrono::milliseconds kProbeTimeLimit{1000};
 inline constexpr std::chrono::milliseconds kStopTimeLimit{2000};
 inline constexpr std::chrono::milliseconds kStopWait{1000};
 
-// The answer of tts_available: probed once, then kept.
+// The answer of tts_available: probed once, then kept. The process holds one of these in
+// speech_commands.cpp; tests make their own.
 struct SpeechProbe {
   bool probed = false;
   bool available = false;
@@ -51,7 +52,8 @@ platform::Command stop_command();
 platform::Command speak_command(std::string_view text, const std::optional<std::string>& lang,
                                 float rate);
 
-// The stop run that may outlast the wait for it. Its thread uses the starter it was given until
+// The stop run that may outlast the wait for it, one per application (in its managed state;
+// only the event-loop thread touches it). Its thread uses the starter it was given until
 // the run ends, and the destructor waits for that end (bounded by the stop command's time
 // limit, which the starter keeps): the starter must outlive the run.
 struct SpeechStopRun {
@@ -62,13 +64,6 @@ struct SpeechStopRun {
 
   std::shared_future<void> finished;  // none before the first run
   std::thread thread;                 // the last run's, joined before the next one starts
-};
-
-// What the speech commands keep between calls, one per application (in its managed state).
-// Only the event-loop thread touches it.
-struct SpeechState {
-  SpeechProbe probe;
-  SpeechStopRun stop_run;
 };
 
 // Silences what is speaking: runs stop_command() on a thread of its own and waits `wait` at

@@ -208,8 +208,8 @@ TEST(SpeechCommands, SpeakStopsThenStartsTheSpeakingProgram) {
   for (const auto& c : cases) {
     const Answers answers;
     tamzo_test::RecordingStarter starter = answering(answers);
-    tamzo::SpeechState speech;
-    EXPECT_EQ(describe(tamzo::tts_speak(speech, starter, c.text, c.lang, c.rate)), "null")
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, c.text, c.lang, c.rate)), "null")
         << c.text;
     EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak(c.expected)})) << c.text;
   }
@@ -234,8 +234,8 @@ TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
   for (const auto& c : cases) {
     const Answers answers{.which = c.which_answer};
     tamzo_test::RecordingStarter starter = answering(answers);
-    tamzo::SpeechState speech;
-    EXPECT_EQ(describe(tamzo::tts_speak(speech, starter, c.text, "en", 1.0f)), c.expected)
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, c.text, "en", 1.0f)), c.expected)
         << c.name;
     EXPECT_EQ(starter.lines(), Args{kWhich}) << c.name;
   }
@@ -258,8 +258,8 @@ TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
   for (const auto& c : cases) {
     const Answers answers{.stop = c.stop_answer, .speak = c.speak_answer};
     tamzo_test::RecordingStarter starter = answering(answers);
-    tamzo::SpeechState speech;
-    EXPECT_EQ(describe(tamzo::tts_speak(speech, starter, "hi", std::nullopt, 1.0f)), c.expected)
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, "hi", std::nullopt, 1.0f)), c.expected)
         << c.name;
     EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak({"-r", "0", "--", "hi"})})) << c.name;
   }
@@ -282,8 +282,8 @@ TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
   for (const auto& c : cases) {
     const Answers answers{.which = c.which_answer, .stop = c.stop_answer};
     tamzo_test::RecordingStarter starter = answering(answers);
-    tamzo::SpeechState speech;
-    EXPECT_EQ(describe(tamzo::tts_stop(speech, starter)), "null") << c.name;
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_stop(stop_run, starter)), "null") << c.name;
     EXPECT_EQ(starter.lines(), c.expected_calls) << c.name;
   }
 }
@@ -339,27 +339,21 @@ TEST(SpeechCommands, ProbeKeepsItsFirstAnswer) {
   }
 }
 
-TEST(SpeechCommands, AvailableCachesInItsOwnState) {
+// The one test of the process-wide cache (CTest runs each test in a process of its own).
+TEST(SpeechCommands, AvailableCachesForTheProcess) {
   Answers answers;
   tamzo_test::RecordingStarter starter = answering(answers);
-  tamzo::SpeechState first;
-  EXPECT_EQ(describe(tamzo::tts_available(first, starter)), "true");
+  EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
   answers.which = 1;
-  EXPECT_EQ(describe(tamzo::tts_available(first, starter)), "true");
-  // Another application's state probes for itself and keeps its own answer.
-  tamzo::SpeechState second;
-  EXPECT_EQ(describe(tamzo::tts_available(second, starter)), "false");
-  answers.which = 0;
-  EXPECT_EQ(describe(tamzo::tts_available(second, starter)), "false");
-  EXPECT_EQ(describe(tamzo::tts_available(first, starter)), "true");
-  EXPECT_EQ(starter.lines(), (Args{kWhich, kWhich}));
+  EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
+  EXPECT_EQ(starter.lines(), Args{kWhich});
   // tts_speak finds its backend afresh.
-  answers.which = 1;
-  EXPECT_EQ(describe(tamzo::tts_speak(first, starter, "hi", std::nullopt, 1.0f)),
+  tamzo::SpeechStopRun stop_run;
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, "hi", std::nullopt, 1.0f)),
             "error: no tts backend");
 }
 
-TEST(SpeechCommands, AStopRunEndsBeforeItsStateDoes) {
+TEST(SpeechCommands, AStopRunEndsBeforeItsOwnerDoes) {
   std::atomic<bool> run_ended{false};
   tamzo_test::RecordingStarter starter(nullptr);
   starter.on_wait = [&run_ended](const Command&) -> base::Result<int> {
@@ -369,8 +363,8 @@ TEST(SpeechCommands, AStopRunEndsBeforeItsStateDoes) {
     return 0;
   };
   {
-    tamzo::SpeechState speech;
-    tamzo::silence_speech(starter, speech.stop_run, std::chrono::milliseconds(0));
+    tamzo::SpeechStopRun stop_run;
+    tamzo::silence_speech(starter, stop_run, std::chrono::milliseconds(0));
   }
   EXPECT_TRUE(run_ended);
 }
@@ -439,7 +433,7 @@ class SpeechProgramsTest : public ::testing::Test {
   ScopedEnv log_variable_{"TAMZO_STANDIN_LOG", log_.string()};
   ScopedEnv exit_variable_{"TAMZO_STANDIN_SPD_SAY_EXIT", "0"};
   platform::ProcessStarter& starter_ = platform::system_process_starter();
-  tamzo::SpeechState speech_;
+  tamzo::SpeechStopRun stop_run_;
 };
 
 using Runs = std::vector<Args>;
@@ -461,7 +455,7 @@ TEST_F(SpeechProgramsTest, SpeakPassesTheTextAfterDoubleDash) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(log_);
-    EXPECT_EQ(describe(tamzo::tts_speak(speech_, starter_, c.text, c.lang, c.rate)), "null")
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, c.text, c.lang, c.rate)), "null")
         << c.text;
     EXPECT_EQ(wait_for_calls(2), (Runs{{"-C"}, c.expected})) << c.text;
   }
@@ -470,13 +464,13 @@ TEST_F(SpeechProgramsTest, SpeakPassesTheTextAfterDoubleDash) {
 TEST_F(SpeechProgramsTest, FailingStopRunIsIgnored) {
   install_spd_say();
   ScopedEnv failing{"TAMZO_STANDIN_SPD_SAY_EXIT", "3"};
-  EXPECT_EQ(describe(tamzo::tts_speak(speech_, starter_, "hi", std::nullopt, 1.0f)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hi", std::nullopt, 1.0f)), "null");
   EXPECT_EQ(wait_for_calls(2), (Runs{{"-C"}, {"-r", "0", "--", "hi"}}));
-  EXPECT_EQ(describe(tamzo::tts_stop(speech_, starter_)), "null");
+  EXPECT_EQ(describe(tamzo::tts_stop(stop_run_, starter_)), "null");
   EXPECT_EQ(wait_for_calls(3), (Runs{{"-C"}, {"-r", "0", "--", "hi"}, {"-C"}}));
 }
 
-TEST_F(SpeechProgramsTest, AStateEndingWhileItsStopRunHangsEndsThatRunFirst) {
+TEST_F(SpeechProgramsTest, AnOwnerEndingWhileItsStopRunHangsEndsThatRunFirst) {
   install_spd_say();
   ASSERT_FALSE(sleep_.empty()) << "no sleep on PATH";
   std::filesystem::create_symlink(sleep_, bin_ / "sleep");
@@ -484,8 +478,8 @@ TEST_F(SpeechProgramsTest, AStateEndingWhileItsStopRunHangsEndsThatRunFirst) {
   ScopedEnv hang{"TAMZO_STANDIN_SPD_SAY_HANG_STOP", hung.string()};
   pid_t pid = 0;
   {
-    tamzo::SpeechState speech;
-    EXPECT_EQ(describe(tamzo::tts_stop(speech, starter_)), "null");
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_stop(stop_run, starter_)), "null");
     // Waits (bounded, as a guard against hanging) until the stand-in has told its id.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (tamzo_test::read_file(hung).empty() && std::chrono::steady_clock::now() < give_up) {
@@ -504,9 +498,9 @@ TEST_F(SpeechProgramsTest, AStateEndingWhileItsStopRunHangsEndsThatRunFirst) {
 }
 
 TEST_F(SpeechProgramsTest, WithoutSpdSayNothingRuns) {
-  EXPECT_EQ(describe(tamzo::tts_speak(speech_, starter_, "hello", "en", 1.0f)),
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hello", "en", 1.0f)),
             "error: no tts backend");
-  EXPECT_EQ(describe(tamzo::tts_stop(speech_, starter_)), "null");
+  EXPECT_EQ(describe(tamzo::tts_stop(stop_run_, starter_)), "null");
   tamzo::SpeechProbe probe;
   EXPECT_FALSE(tamzo::probe_speech(probe, starter_));
   EXPECT_FALSE(std::filesystem::exists(log_));
@@ -514,14 +508,15 @@ TEST_F(SpeechProgramsTest, WithoutSpdSayNothingRuns) {
 
 TEST_F(SpeechProgramsTest, BlankTextStartsNothing) {
   install_spd_say();
-  EXPECT_EQ(describe(tamzo::tts_speak(speech_, starter_, " \u3000\n", std::nullopt, 1.0f)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, " \u3000\n", std::nullopt, 1.0f)),
+            "null");
   EXPECT_FALSE(std::filesystem::exists(log_));
 }
 
 TEST_F(SpeechProgramsTest, NulInTextIsRefused) {
   install_spd_say();
   EXPECT_EQ(
-      describe(tamzo::tts_speak(speech_, starter_, std::string("a\0b", 3), std::nullopt, 1.0f)),
+      describe(tamzo::tts_speak(stop_run_, starter_, std::string("a\0b", 3), std::nullopt, 1.0f)),
       "error: argument contains a NUL character");
   EXPECT_EQ(calls(), (Runs{{"-C"}}));
 }
@@ -532,15 +527,15 @@ TEST_F(SpeechProgramsTest, ProbeKeepsTheFirstAnswerWhileCommandsLookAfresh) {
   EXPECT_TRUE(tamzo::probe_speech(found, starter_));
   remove_spd_say();
   EXPECT_TRUE(tamzo::probe_speech(found, starter_));
-  EXPECT_EQ(describe(tamzo::tts_speak(speech_, starter_, "hi", std::nullopt, 1.0f)),
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hi", std::nullopt, 1.0f)),
             "error: no tts backend");
 
   tamzo::SpeechProbe missing;
   EXPECT_FALSE(tamzo::probe_speech(missing, starter_));
   install_spd_say();
   EXPECT_FALSE(tamzo::probe_speech(missing, starter_));
-  EXPECT_EQ(describe(tamzo::tts_stop(speech_, starter_)), "null");
-  EXPECT_EQ(describe(tamzo::tts_speak(speech_, starter_, "hi", std::nullopt, 1.0f)), "null");
+  EXPECT_EQ(describe(tamzo::tts_stop(stop_run_, starter_)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hi", std::nullopt, 1.0f)), "null");
   EXPECT_EQ(wait_for_calls(3), (Runs{{"-C"}, {"-C"}, {"-r", "0", "--", "hi"}}));
 }
 
