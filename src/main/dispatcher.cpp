@@ -42,7 +42,8 @@ bool refused(const Invoke& call, const base::Result<T>& read) {
 
 ArgsOf args_of(const Invoke& call) { return ArgsOf{call.command, call.body}; }
 
-// The value of type Slot from managed state (a download slot, the lock renewer).
+// The value of type Slot from managed state (a download slot, the lock renewer, the speech
+// stop run).
 template <class Slot>
 base::Result<Slot*> slot_state(const Invoke& call, std::string_view type_name) {
   if (Slot* slot = call.app.try_state<Slot>()) return slot;
@@ -61,9 +62,15 @@ void answer_from_pool(const Invoke& call, Body body, std::string_view lost) {
 
 // ---- speech ----
 
-void run_tts_stop(Invoke& call) { answer(call, tts_stop(platform::system_process_starter())); }
+void run_tts_stop(Invoke& call) {
+  auto stop_run = slot_state<SpeechStopRun>(call, "SpeechStopRun");
+  if (refused(call, stop_run)) return;
+  answer(call, tts_stop(**stop_run, platform::system_process_starter()));
+}
 
 void run_tts_speak(Invoke& call) {
+  auto stop_run = slot_state<SpeechStopRun>(call, "SpeechStopRun");
+  if (refused(call, stop_run)) return;
   ArgsOf args = args_of(call);
   auto text = fw::required_string(args, "text");
   if (refused(call, text)) return;
@@ -71,7 +78,7 @@ void run_tts_speak(Invoke& call) {
   if (refused(call, lang)) return;
   auto rate = fw::optional_f32_or(args, "rate", 1.0f);
   if (refused(call, rate)) return;
-  answer(call, tts_speak(platform::system_process_starter(), *text, *lang, *rate));
+  answer(call, tts_speak(**stop_run, platform::system_process_starter(), *text, *lang, *rate));
 }
 
 void run_tts_available(Invoke& call) {

@@ -10,6 +10,7 @@
 #include "src/main/boot_language.h"
 #include "src/main/offline_page.h"
 #include "src/main/page_script_compose.h"
+#include "src/main/speech_commands.h"
 #include "src/main/window_title.h"
 #include "src/signin/signed_out_watch.h"
 #include "src/signin/start_handoff.h"
@@ -48,6 +49,7 @@ base::Status setup_hook(const fw::App& app, const SetupCapture& capture,
   app.manage<UpdateSlot>();
   app.manage<CatalogueSlot>();
   app.manage<signin::LockRenewer>();
+  app.manage<SpeechStopRun>();
 
   const std::string open_text = start_handoff(
       capture.start_address, system_signin_contexts(*app.try_state<signin::LockRenewer>()));

@@ -21,13 +21,6 @@ SpeechProbe& process_probe() {
   return probe;
 }
 
-// The stop run that may still be going, for the life of the process. Only the event-loop
-// thread touches it.
-SpeechStopRun& process_stop_run() {
-  static SpeechStopRun run;
-  return run;
-}
-
 }  // namespace
 
 bool probe_speech(SpeechProbe& probe, platform::ProcessStarter& processes) {
@@ -85,15 +78,20 @@ void silence_speech(platform::ProcessStarter& processes, SpeechStopRun& run,
       run.finished.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     return;
   }
+  if (run.thread.joinable()) run.thread.join();  // its task is done: at once
   std::packaged_task<void()> stop([&processes] { (void)processes.run_wait(stop_command()); });
   run.finished = stop.get_future().share();
   try {
-    std::thread(std::move(stop)).detach();
+    run.thread = std::thread(std::move(stop));
   } catch (const std::system_error&) {
     // The task is gone with its thread, which leaves the future ready: no run, as after a
     // start failure.
   }
   (void)run.finished.wait_for(wait);
+}
+
+SpeechStopRun::~SpeechStopRun() {
+  if (thread.joinable()) thread.join();
 }
 
 std::string speech_rate_argument(float rate) {
@@ -123,21 +121,21 @@ CommandResult tts_available(platform::ProcessStarter& processes) {
   return nlohmann::json(probe_speech(process_probe(), processes));
 }
 
-CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
-                        const std::optional<std::string>& lang, float rate) {
+CommandResult tts_speak(SpeechStopRun& stop_run, platform::ProcessStarter& processes,
+                        std::string_view text, const std::optional<std::string>& lang, float rate) {
   if (!tts_backend(processes)) return base::Error{"no tts backend"};
   const std::string_view spoken = cut_to_characters(text, kMaxSpokenCharacters);
   if (is_blank(spoken)) return null_result();
   // Whatever is still speaking is silenced first; that run's failure does not matter.
-  silence_speech(processes, process_stop_run());
+  silence_speech(processes, stop_run);
   if (auto started = processes.start_detached(speak_command(spoken, lang, rate)); !started) {
     return started.failure();
   }
   return null_result();
 }
 
-CommandResult tts_stop(platform::ProcessStarter& processes) {
-  if (tts_backend(processes)) silence_speech(processes, process_stop_run());
+CommandResult tts_stop(SpeechStopRun& stop_run, platform::ProcessStarter& processes) {
+  if (tts_backend(processes)) silence_speech(processes, stop_run);
   return null_result();
 }
 

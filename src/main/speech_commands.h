@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -14,12 +15,14 @@
 
 namespace tamzo {
 
+struct SpeechStopRun;
+
 // All three run inline on the event-loop thread and wait there for their child programs, each
-// wait bounded (see the limits below).
+// wait bounded (see the limits below). `stop_run` is the application's.
 CommandResult tts_available(platform::ProcessStarter& processes);
-CommandResult tts_speak(platform::ProcessStarter& processes, std::string_view text,
-                        const std::optional<std::string>& lang, float rate);
-CommandResult tts_stop(platform::ProcessStarter& processes);
+CommandResult tts_speak(SpeechStopRun& stop_run, platform::ProcessStarter& processes,
+                        std::string_view text, const std::optional<std::string>& lang, float rate);
+CommandResult tts_stop(SpeechStopRun& stop_run, platform::ProcessStarter& processes);
 
 // ---- the pieces of the commands, public for tests ----
 
@@ -49,10 +52,18 @@ platform::Command stop_command();
 platform::Command speak_command(std::string_view text, const std::optional<std::string>& lang,
                                 float rate);
 
-// The stop run that may outlast the wait for it. The process holds one of these in
-// speech_commands.cpp; tests make their own.
+// The stop run that may outlast the wait for it, one per application (in its managed state;
+// only the event-loop thread touches it). Its thread uses the starter it was given until
+// the run ends, and the destructor waits for that end (bounded by the stop command's time
+// limit, which the starter keeps): the starter must outlive the run.
 struct SpeechStopRun {
+  SpeechStopRun() = default;
+  SpeechStopRun(const SpeechStopRun&) = delete;
+  SpeechStopRun& operator=(const SpeechStopRun&) = delete;
+  ~SpeechStopRun();
+
   std::shared_future<void> finished;  // none before the first run
+  std::thread thread;                 // the last run's, joined before the next one starts
 };
 
 // Silences what is speaking: runs stop_command() on a thread of its own and waits `wait` at

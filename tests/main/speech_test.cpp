@@ -2,9 +2,11 @@
 #include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -206,7 +208,9 @@ TEST(SpeechCommands, SpeakStopsThenStartsTheSpeakingProgram) {
   for (const auto& c : cases) {
     const Answers answers;
     tamzo_test::RecordingStarter starter = answering(answers);
-    EXPECT_EQ(describe(tamzo::tts_speak(starter, c.text, c.lang, c.rate)), "null") << c.text;
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, c.text, c.lang, c.rate)), "null")
+        << c.text;
     EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak(c.expected)})) << c.text;
   }
 }
@@ -230,7 +234,9 @@ TEST(SpeechCommands, SpeakWithoutBackendOrWithBlankTextStartsNothingMore) {
   for (const auto& c : cases) {
     const Answers answers{.which = c.which_answer};
     tamzo_test::RecordingStarter starter = answering(answers);
-    EXPECT_EQ(describe(tamzo::tts_speak(starter, c.text, "en", 1.0f)), c.expected) << c.name;
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, c.text, "en", 1.0f)), c.expected)
+        << c.name;
     EXPECT_EQ(starter.lines(), Args{kWhich}) << c.name;
   }
 }
@@ -252,7 +258,9 @@ TEST(SpeechCommands, SpeakIgnoresTheStopRunButNotTheSpeakingStart) {
   for (const auto& c : cases) {
     const Answers answers{.stop = c.stop_answer, .speak = c.speak_answer};
     tamzo_test::RecordingStarter starter = answering(answers);
-    EXPECT_EQ(describe(tamzo::tts_speak(starter, "hi", std::nullopt, 1.0f)), c.expected) << c.name;
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, "hi", std::nullopt, 1.0f)), c.expected)
+        << c.name;
     EXPECT_EQ(starter.lines(), (Args{kWhich, kStop, speak({"-r", "0", "--", "hi"})})) << c.name;
   }
 }
@@ -274,7 +282,8 @@ TEST(SpeechCommands, StopStartsTheseProgramsAndAnswersNull) {
   for (const auto& c : cases) {
     const Answers answers{.which = c.which_answer, .stop = c.stop_answer};
     tamzo_test::RecordingStarter starter = answering(answers);
-    EXPECT_EQ(describe(tamzo::tts_stop(starter)), "null") << c.name;
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_stop(stop_run, starter)), "null") << c.name;
     EXPECT_EQ(starter.lines(), c.expected_calls) << c.name;
   }
 }
@@ -339,17 +348,35 @@ TEST(SpeechCommands, AvailableCachesForTheProcess) {
   EXPECT_EQ(describe(tamzo::tts_available(starter)), "true");
   EXPECT_EQ(starter.lines(), Args{kWhich});
   // tts_speak finds its backend afresh.
-  EXPECT_EQ(describe(tamzo::tts_speak(starter, "hi", std::nullopt, 1.0f)), "error: no tts backend");
+  tamzo::SpeechStopRun stop_run;
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run, starter, "hi", std::nullopt, 1.0f)),
+            "error: no tts backend");
+}
+
+TEST(SpeechCommands, AStopRunEndsBeforeItsOwnerDoes) {
+  std::atomic<bool> run_ended{false};
+  tamzo_test::RecordingStarter starter(nullptr);
+  starter.on_wait = [&run_ended](const Command&) -> base::Result<int> {
+    // Outlasts the wait for it, then ends by itself as its time limit would end it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run_ended = true;
+    return 0;
+  };
+  {
+    tamzo::SpeechStopRun stop_run;
+    tamzo::silence_speech(starter, stop_run, std::chrono::milliseconds(0));
+  }
+  EXPECT_TRUE(run_ended);
 }
 
 // ---- real `which` and the stand-in spd-say ----
 
 using tamzo_test::ScopedEnv;
 
-std::string real_which() {
+std::string real_program(std::string_view name) {
   const char* path = std::getenv("PATH");
   auto found =
-      platform::find_program("which", path ? std::optional<std::string_view>(path) : std::nullopt);
+      platform::find_program(name, path ? std::optional<std::string_view>(path) : std::nullopt);
   return found ? std::filesystem::canonical(found.value()).string() : std::string();
 }
 
@@ -400,11 +427,13 @@ class SpeechProgramsTest : public ::testing::Test {
   tamzo_test::ScratchDir dir_;
   std::filesystem::path bin_ = dir_.path() / "bin";
   std::filesystem::path log_ = dir_.path() / "log";
-  std::string which_ = real_which();  // before PATH changes
+  std::string which_ = real_program("which");  // before PATH changes
+  std::string sleep_ = real_program("sleep");  // for the stand-in that hangs
   ScopedEnv path_{"PATH", bin_.string()};
   ScopedEnv log_variable_{"TAMZO_STANDIN_LOG", log_.string()};
   ScopedEnv exit_variable_{"TAMZO_STANDIN_SPD_SAY_EXIT", "0"};
   platform::ProcessStarter& starter_ = platform::system_process_starter();
+  tamzo::SpeechStopRun stop_run_;
 };
 
 using Runs = std::vector<Args>;
@@ -426,7 +455,8 @@ TEST_F(SpeechProgramsTest, SpeakPassesTheTextAfterDoubleDash) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(log_);
-    EXPECT_EQ(describe(tamzo::tts_speak(starter_, c.text, c.lang, c.rate)), "null") << c.text;
+    EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, c.text, c.lang, c.rate)), "null")
+        << c.text;
     EXPECT_EQ(wait_for_calls(2), (Runs{{"-C"}, c.expected})) << c.text;
   }
 }
@@ -434,15 +464,43 @@ TEST_F(SpeechProgramsTest, SpeakPassesTheTextAfterDoubleDash) {
 TEST_F(SpeechProgramsTest, FailingStopRunIsIgnored) {
   install_spd_say();
   ScopedEnv failing{"TAMZO_STANDIN_SPD_SAY_EXIT", "3"};
-  EXPECT_EQ(describe(tamzo::tts_speak(starter_, "hi", std::nullopt, 1.0f)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hi", std::nullopt, 1.0f)), "null");
   EXPECT_EQ(wait_for_calls(2), (Runs{{"-C"}, {"-r", "0", "--", "hi"}}));
-  EXPECT_EQ(describe(tamzo::tts_stop(starter_)), "null");
+  EXPECT_EQ(describe(tamzo::tts_stop(stop_run_, starter_)), "null");
   EXPECT_EQ(wait_for_calls(3), (Runs{{"-C"}, {"-r", "0", "--", "hi"}, {"-C"}}));
 }
 
+TEST_F(SpeechProgramsTest, AnOwnerEndingWhileItsStopRunHangsEndsThatRunFirst) {
+  install_spd_say();
+  ASSERT_FALSE(sleep_.empty()) << "no sleep on PATH";
+  std::filesystem::create_symlink(sleep_, bin_ / "sleep");
+  const std::filesystem::path hung = dir_.path() / "hung";
+  ScopedEnv hang{"TAMZO_STANDIN_SPD_SAY_HANG_STOP", hung.string()};
+  pid_t pid = 0;
+  {
+    tamzo::SpeechStopRun stop_run;
+    EXPECT_EQ(describe(tamzo::tts_stop(stop_run, starter_)), "null");
+    // Waits (bounded, as a guard against hanging) until the stand-in has told its id.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tamzo_test::read_file(hung).empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid = std::atoi(tamzo_test::read_file(hung).c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the stop run is still going";
+  }
+  // The run had its time limit: the hung program was killed and reaped before the state went.
+  const int signalled = ::kill(pid, 0);
+  const int error = errno;
+  EXPECT_EQ(signalled, -1);
+  EXPECT_EQ(error, ESRCH);
+  EXPECT_EQ(calls(), (Runs{{"-C"}}));
+}
+
 TEST_F(SpeechProgramsTest, WithoutSpdSayNothingRuns) {
-  EXPECT_EQ(describe(tamzo::tts_speak(starter_, "hello", "en", 1.0f)), "error: no tts backend");
-  EXPECT_EQ(describe(tamzo::tts_stop(starter_)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hello", "en", 1.0f)),
+            "error: no tts backend");
+  EXPECT_EQ(describe(tamzo::tts_stop(stop_run_, starter_)), "null");
   tamzo::SpeechProbe probe;
   EXPECT_FALSE(tamzo::probe_speech(probe, starter_));
   EXPECT_FALSE(std::filesystem::exists(log_));
@@ -450,14 +508,16 @@ TEST_F(SpeechProgramsTest, WithoutSpdSayNothingRuns) {
 
 TEST_F(SpeechProgramsTest, BlankTextStartsNothing) {
   install_spd_say();
-  EXPECT_EQ(describe(tamzo::tts_speak(starter_, " \u3000\n", std::nullopt, 1.0f)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, " \u3000\n", std::nullopt, 1.0f)),
+            "null");
   EXPECT_FALSE(std::filesystem::exists(log_));
 }
 
 TEST_F(SpeechProgramsTest, NulInTextIsRefused) {
   install_spd_say();
-  EXPECT_EQ(describe(tamzo::tts_speak(starter_, std::string("a\0b", 3), std::nullopt, 1.0f)),
-            "error: argument contains a NUL character");
+  EXPECT_EQ(
+      describe(tamzo::tts_speak(stop_run_, starter_, std::string("a\0b", 3), std::nullopt, 1.0f)),
+      "error: argument contains a NUL character");
   EXPECT_EQ(calls(), (Runs{{"-C"}}));
 }
 
@@ -467,15 +527,15 @@ TEST_F(SpeechProgramsTest, ProbeKeepsTheFirstAnswerWhileCommandsLookAfresh) {
   EXPECT_TRUE(tamzo::probe_speech(found, starter_));
   remove_spd_say();
   EXPECT_TRUE(tamzo::probe_speech(found, starter_));
-  EXPECT_EQ(describe(tamzo::tts_speak(starter_, "hi", std::nullopt, 1.0f)),
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hi", std::nullopt, 1.0f)),
             "error: no tts backend");
 
   tamzo::SpeechProbe missing;
   EXPECT_FALSE(tamzo::probe_speech(missing, starter_));
   install_spd_say();
   EXPECT_FALSE(tamzo::probe_speech(missing, starter_));
-  EXPECT_EQ(describe(tamzo::tts_stop(starter_)), "null");
-  EXPECT_EQ(describe(tamzo::tts_speak(starter_, "hi", std::nullopt, 1.0f)), "null");
+  EXPECT_EQ(describe(tamzo::tts_stop(stop_run_, starter_)), "null");
+  EXPECT_EQ(describe(tamzo::tts_speak(stop_run_, starter_, "hi", std::nullopt, 1.0f)), "null");
   EXPECT_EQ(wait_for_calls(3), (Runs{{"-C"}, {"-C"}, {"-r", "0", "--", "hi"}}));
 }
 
