@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "src/main/private_module.h"
 #include "src/main/start_module.h"
 

@@ -1,7 +1,7 @@
 // The start of the program lives in a private module beside the executable, which loads it
-// and calls its entry. The libraries that the start links (the vault, GLib) are then outside
-// the loader's global scope, which every symbol lookup of the window module's libraries
-// searches first. This header is the module's one entry.
+// and calls its entry. The libraries that the start links (the vault, GLib) then stay out of
+// the loader's global scope, which is searched first for every symbol of each library loaded
+// later (the window module's, the graphics driver's). This header is the module's one entry.
 #pragma once
 
 namespace tamzo {
