@@ -1,11 +1,9 @@
 #include "shared-signin/signin_http.h"
 
-#include <curl/curl.h>
-
 #include <fstream>
 #include <iterator>
-#include <memory>
 
+#include "shared-signin/curl_library.h"
 #include "shared-signin/json_reader.h"
 #include "tamzo/build_settings.h"
 
@@ -17,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 // Header lines that may hold a token: zeroed before curl frees them.
 class HeaderList {
  public:
-  HeaderList() = default;
+  explicit HeaderList(const CurlLibrary& curl) : curl_(curl) {}
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
   ~HeaderList() {
@@ -25,10 +23,10 @@ class HeaderList {
       if (item->data != nullptr)
         base::wipe_bytes(item->data, std::char_traits<char>::length(item->data));
     }
-    curl_slist_free_all(list_);
+    curl_.slist_free_all(list_);
   }
   bool add(const char* line) {
-    curl_slist* grown = curl_slist_append(list_, line);
+    curl_slist* grown = curl_.slist_append(list_, line);
     if (grown == nullptr) return false;
     list_ = grown;
     return true;
@@ -36,15 +34,28 @@ class HeaderList {
   curl_slist* get() const { return list_; }
 
  private:
+  const CurlLibrary& curl_;
   curl_slist* list_ = nullptr;
 };
 
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+class EasyHandle {
+ public:
+  explicit EasyHandle(const CurlLibrary& curl) : curl_(curl), handle_(curl.easy_init()) {}
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+  ~EasyHandle() {
+    if (handle_ != nullptr) curl_.easy_cleanup(handle_);
+  }
+  CURL* get() const { return handle_; }
+
+ private:
+  const CurlLibrary& curl_;
+  CURL* handle_;
 };
 
 // The state of one transfer, shared with curl's callbacks.
 struct Transfer {
+  const CurlLibrary* libcurl = nullptr;
   CURL* curl = nullptr;
   Clock::time_point started;
   std::chrono::milliseconds request_timeout{0};
@@ -64,7 +75,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (line != "\r\n" && line != "\n") return length;
   // The end of one response's headers: interim (1xx) responses are passed over.
   long status = 0;
-  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  transfer.libcurl->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return length;
   transfer.has_status = true;
   transfer.status = status;
@@ -92,8 +103,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return Clock::now() - from > transfer.request_timeout ? 1 : 0;
 }
 
-void init_curl_once() {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+// Once per process: the first request's thread initialises the library it loaded.
+void init_curl_once(const CurlLibrary& curl) {
+  static const bool initialised = curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
 }
 
@@ -112,6 +124,7 @@ SigninClientSettings default_signin_client_settings() {
   settings.extra_ca_pem = std::string(tamzo::settings::kTestCaPem);
   settings.system_ca_bundle = std::string(kSystemCaBundle);
   settings.max_body_bytes = kMaxReplyBodyBytes;
+  settings.curl_library = std::string(kCurlLibraryFile);
   return settings;
 }
 
@@ -152,13 +165,16 @@ base::Result<HttpReply, SigninNetError> send_signin_request(const SigninHttpClie
   // An unusable token is refused here, before anything leaves the machine.
   if (request.bearer && !is_valid_header_value(*request.bearer)) return SigninNetError::kOffline;
 
-  init_curl_once();
-  const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  if (!handle) return SigninNetError::kOffline;
-  CURL* curl = handle.get();
   const SigninClientSettings& settings = client.settings;
+  const std::optional<CurlLibrary> loaded = open_curl_library(settings.curl_library.c_str());
+  if (!loaded) return SigninNetError::kOffline;
+  const CurlLibrary& libcurl = *loaded;
+  init_curl_once(libcurl);
+  const EasyHandle handle(libcurl);
+  CURL* curl = handle.get();
+  if (curl == nullptr) return SigninNetError::kOffline;
 
-  HeaderList headers;
+  HeaderList headers(libcurl);
   bool headers_made = headers.add("Content-Type: application/json") &&
                       headers.add("Accept:") &&  // no headers beyond the ones named
                       headers.add("Expect:");
@@ -170,47 +186,48 @@ base::Result<HttpReply, SigninNetError> send_signin_request(const SigninHttpClie
   if (!headers_made) return SigninNetError::kOffline;
 
   Transfer transfer;
+  transfer.libcurl = &libcurl;
   transfer.curl = curl;
   transfer.request_timeout = settings.request_timeout;
   transfer.max_body_bytes = settings.max_body_bytes;
   transfer.read_body = request.reading == BodyReading::kRead;
 
   const std::string address = signin_address(client, request.path);
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.json_body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                   static_cast<curl_off_t>(request.json_body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  libcurl.easy_setopt(curl, CURLOPT_URL, address.c_str());
+  libcurl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  libcurl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_POST, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_POSTFIELDS, request.json_body.data());
+  libcurl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(request.json_body.size()));
+  libcurl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   if (!settings.user_agent.empty()) {
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.user_agent.c_str());
+    libcurl.easy_setopt(curl, CURLOPT_USERAGENT, settings.user_agent.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(settings.connect_timeout));
+  libcurl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(settings.connect_timeout));
   // The callback keeps the two limits; this is the ceiling of both together.
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                   milliseconds(settings.request_timeout * 2 + std::chrono::seconds(1)));
-  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  libcurl.easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                      milliseconds(settings.request_timeout * 2 + std::chrono::seconds(1)));
+  libcurl.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_blob ca{};
   if (!client.ca_blob.empty()) {
     ca.data = const_cast<char*>(client.ca_blob.data());
     ca.len = client.ca_blob.size();
     ca.flags = CURL_BLOB_NOCOPY;
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
+    libcurl.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
   }
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  libcurl.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  libcurl.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  libcurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  libcurl.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  libcurl.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  libcurl.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  libcurl.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   transfer.started = Clock::now();
-  const CURLcode result = curl_easy_perform(curl);
+  const CURLcode result = libcurl.easy_perform(curl);
 
   if (!transfer.has_status) return SigninNetError::kOffline;
   HttpReply reply;

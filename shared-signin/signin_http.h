@@ -1,5 +1,5 @@
 // The sign-in HTTP client: blocking POSTs of JSON to the application server over libcurl,
-// TLS verified, and the reading of replies.
+// TLS verified, and the reading of replies. libcurl is loaded by the first request.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,7 @@ namespace tamzo::signin {
 
 inline constexpr std::string_view kSigninUserAgent = "TamzoDesktop-Signin/0.1.0";
 inline constexpr std::string_view kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+inline constexpr std::string_view kCurlLibraryFile = "libcurl.so.4";
 inline constexpr std::size_t kMaxReplyBodyBytes = std::size_t{1} << 20;
 
 struct SigninClientSettings {
@@ -30,10 +31,11 @@ struct SigninClientSettings {
   std::string extra_ca_pem;
   std::string system_ca_bundle;
   std::size_t max_body_bytes = kMaxReplyBodyBytes;  // a longer body is not read
+  std::string curl_library;                         // the libcurl file the requests load
 };
 
 // "https://" + the application host of the build, the user agent above, 4 s to connect,
-// 8 s per request, the build's test certificate (if any).
+// 8 s per request, the build's test certificate (if any), the system's libcurl.
 SigninClientSettings default_signin_client_settings();
 
 struct SigninHttpClient {
@@ -72,7 +74,8 @@ bool is_valid_header_value(std::string_view value);
 
 // Sends the POST and waits for the reply's status (and body). kOffline when no status came:
 // no connection, TLS failure, the time-out, or a bearer token that is not a valid header
-// value (then nothing is sent at all). Redirects are not followed.
+// value or a libcurl that cannot be loaded (then nothing is sent at all). Redirects are not
+// followed.
 base::Result<HttpReply, SigninNetError> send_signin_request(const SigninHttpClient& client,
                                                             const SigninRequest& request);
 

@@ -1,5 +1,5 @@
-// The executable's entry: builds the context, answers the sign-in state switch, and
-// otherwise loads the window module and hands the context to it.
+// The program's start (see start_module.h): builds the context, answers the sign-in state switch,
+// and otherwise loads the window module and hands the context to it.
 #pragma once
 
 namespace tamzo {

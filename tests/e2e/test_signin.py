@@ -649,10 +649,11 @@ class SigninSwitchesTest(SigninCase):
         self.assertFalse((self.signin_dir / "device.lock").exists())
 
     def test_state_switch_needs_no_window_part(self) -> None:
-        # The executable alone, without the window module beside it.
+        # The executable and its start module alone, without the window module beside them.
         alone = self.session.folder / "alone"
         alone.mkdir()
         shell = shutil.copy2(os.environ["TAMZO_SHELL"], alone / "tamzo-fenwardesk")
+        shutil.copy2(Path(os.environ["TAMZO_SHELL"]).with_name("tamzo-fenwardesk-start.so"), alone)
         self.assertEqual(self.finish(self.run_switch("--tamzo-signin-state", program=shell)),
                          (0, "shared sign-in: signed out\n", ""))
         # Neither the toolkit, the web engine nor the network library is loaded for it.

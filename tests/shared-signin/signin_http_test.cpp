@@ -129,6 +129,30 @@ TEST(SigninExchanges, TokenThatIsNoHeaderValueSendsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// ---- a libcurl that cannot be loaded: nothing leaves ----
+
+TEST(SigninExchanges, LibcurlThatCannotBeLoadedSendsNothing) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"no such library", "libtamzo-no-such-curl.so.4"},
+      {"no such file", "/nonexistent/libcurl.so.4"},
+      {"a library without curl's functions", "libz.so.1"},
+  };
+  TestServer server;
+  server.reply("/api/sso/ticket", CannedReply{200, R"({"ticket":"0123456789abcdef"})", {}});
+  for (const auto& c : cases) {
+    SigninClientSettings settings = test_settings(server.base_address());
+    settings.curl_library = c.file;
+    const auto ticket = request_sso_ticket(make_signin_http_client(settings), "t");
+    EXPECT_EQ(ticket.ok() ? "ok" : error_word(ticket.error()), "offline") << c.name;
+  }
+  EXPECT_TRUE(server.requests().empty());
+  // The system's libcurl answers after them.
+  EXPECT_TRUE(request_sso_ticket(test_client(server), "t").ok());
+}
+
 TEST(SigninExchanges, HeaderValueBytes) {
   const struct {
     std::string value;
@@ -402,6 +426,7 @@ TEST(SigninHttpClient, Defaults) {
   EXPECT_EQ(settings.extra_ca_pem, tamzo::settings::kTestCaPem);
   EXPECT_EQ(settings.system_ca_bundle, "/etc/ssl/certs/ca-certificates.crt");
   EXPECT_EQ(settings.max_body_bytes, std::size_t{1} << 20);
+  EXPECT_EQ(settings.curl_library, "libcurl.so.4");
   EXPECT_EQ(signin_address(signin_http_client(), "/api/sso/ticket"),
             "https://" + std::string(tamzo::settings::kAppHost) + "/api/sso/ticket");
 }
