@@ -218,36 +218,34 @@ class Texts {
   }
 
   std::string array(std::size_t depth) {
-    std::string out = "[" + blank();
+    std::string out = "[";
+    out.append(blank());
     for (std::size_t n = below(4); n > 0; --n) {
-      out += value(depth) + blank();
-      if (n > 1) out += "," + blank();
+      out.append(value(depth)).append(blank()).append(n > 1 ? "," : "").append(blank());
     }
-    return out + "]";
+    return out.append("]");
   }
 
   std::string object(std::size_t depth) {
-    std::string out = "{" + blank();
+    std::string out = "{";
+    out.append(blank());
     for (std::size_t n = below(4); n > 0; --n) {
-      out += name() + blank() + ":" + blank() + value(depth) + blank();
-      if (n > 1) out += "," + blank();
+      out.append(name()).append(blank()).append(":").append(blank());
+      out.append(value(depth)).append(blank()).append(n > 1 ? "," : "").append(blank());
     }
-    return out + "}";
+    return out.append("}");
   }
 
   // `levels` arrays or objects around `inside`.
   std::string nested(std::size_t levels, const std::string& inside) {
     std::string open, close;
     for (std::size_t i = 0; i < levels; ++i) {
-      if (one_in(3)) {
-        open += "{\"a\":";
-        close.insert(0, "}");
-      } else {
-        open += "[";
-        close.insert(0, "]");
-      }
+      const bool object = one_in(3);
+      open.append(object ? "{\"a\":" : "[");
+      close.push_back(object ? '}' : ']');
     }
-    return open + inside + close;
+    std::reverse(close.begin(), close.end());
+    return open.append(inside).append(close);
   }
 
   std::string args() {
@@ -263,25 +261,29 @@ class Texts {
   std::string message() {
     if (one_in(20)) return value(below(3));
     if (one_in(100)) return nested(125 + below(6), "");
-    std::vector<std::string> members = {"\"key\":" + blank() + string_token(),
-                                        "\"cmd\":" + blank() + string_token(),
-                                        "\"args\":" + blank() + args()};
+    std::vector<std::string> members = {
+        std::string("\"key\":").append(blank()).append(string_token()),
+        std::string("\"cmd\":").append(blank()).append(string_token()),
+        std::string("\"args\":").append(blank()).append(args())};
     if (one_in(10)) members.erase(members.begin() + static_cast<long>(below(members.size())));
     if (one_in(10)) members.push_back(members[below(members.size())]);
-    if (one_in(10)) members.push_back(name() + ":" + value(1));
-    if (one_in(10)) members[below(2)] = (one_in(2) ? "\"key\":" : "\"cmd\":") + value(1);
+    if (one_in(10)) members.push_back(name().append(":").append(value(1)));
+    if (one_in(10))
+      members[below(2)] = std::string(one_in(2) ? "\"key\":" : "\"cmd\":").append(value(1));
     if (one_in(20)) members.push_back("\"k\\u0065y\":\"x\"");
     if (one_in(40)) {
-      members.push_back((one_in(2) ? std::string("\"key\"") : name()) + ":" +
-                        nested(126 + below(4), "1"));
+      members.push_back((one_in(2) ? std::string("\"key\"") : name())
+                            .append(":")
+                            .append(nested(126 + below(4), "1")));
     }
     std::shuffle(members.begin(), members.end(), random_);
-    std::string out = blank() + "{" + blank();
+    std::string out = blank();
+    out.append("{").append(blank());
     for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i > 0) out += blank() + "," + blank();
-      out += members[i];
+      if (i > 0) out.append(blank()).append(",").append(blank());
+      out.append(members[i]);
     }
-    return out + blank() + "}" + blank();
+    return out.append(blank()).append("}").append(blank());
   }
 
   // The text broken in one of the ways a forged or damaged message may be.
