@@ -277,8 +277,8 @@ base::Result<IpcMessage> read_message(Scratch& scratch, IpcText given) {
       error = read_text(scratch, IpcText{*mended}, reading);
     }
   }
-  // The reading stops at the depth limit, and a text both deep and broken is refused as deep
-  // wherever it breaks: the scan tells the two apart.
+  // A failed reading (stopped at the depth limit or broken) is told apart by the scan: a text
+  // nested past the limit is refused as deep wherever it breaks, any other as not JSON.
   if (error) {
     return malformed(platform::json_nests_deeper_than(text, kMaxMessageDepth) ? "nested too deeply"
                                                                               : "not JSON");
