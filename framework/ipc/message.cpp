@@ -1,9 +1,12 @@
 #include "framework/ipc/message.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <simdjson.h>
 
@@ -13,83 +16,217 @@
 namespace fw {
 namespace {
 
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+
 base::Error malformed(std::string_view why) {
   return base::Error{"malformed IPC message: " + std::string(why)};
 }
 
-// simdjson reads a big message an order of magnitude faster than nlohmann's parser; the
-// commands take nlohmann values, so the document is converted once. Depth is bounded by
-// the parser.
-nlohmann::json to_json(simdjson::dom::element element) {
-  using Type = simdjson::dom::element_type;
-  switch (element.type()) {
-    case Type::ARRAY: {
-      nlohmann::json array = nlohmann::json::array();
-      simdjson::dom::array items = element.get_array().value_unsafe();
-      for (simdjson::dom::element item : items) array.push_back(to_json(item));
-      return array;
+static_assert(kIpcTextPadding >= simdjson::SIMDJSON_PADDING);
+
+// A string is searched for backslashes a piece at a time, each piece just before it is
+// copied, while it is still in the cache.
+constexpr std::size_t kStringPiece = 64u << 10;
+
+// A string without escapes is copied once, straight from the text; only an escaped one is
+// unescaped by the parser (into its own buffer) and copied from there.
+error_code read_string(od::value& value, nlohmann::json& out) {
+  const std::string_view token = value.raw_json_token();  // the quoted text, blanks after it
+  const std::size_t close = token.find_last_of('"');
+  if (close != std::string_view::npos && close > 0) {
+    const std::string_view body = token.substr(1, close - 1);
+    std::string copy;
+    copy.reserve(body.size());
+    bool escaped = false;
+    for (std::size_t at = 0; at < body.size() && !escaped; at += kStringPiece) {
+      const std::string_view piece = body.substr(at, kStringPiece);
+      escaped = std::memchr(piece.data(), '\\', piece.size()) != nullptr;
+      if (!escaped) copy.append(piece);
     }
-    case Type::OBJECT: {
-      nlohmann::json object = nlohmann::json::object();
-      simdjson::dom::object members = element.get_object().value_unsafe();
-      // A name given twice keeps its last value, as JSON.parse does.
-      for (simdjson::dom::key_value_pair member : members) {
-        object[std::string(member.key)] = to_json(member.value);
-      }
-      return object;
+    if (!escaped) {
+      SIMDJSON_TRY(value.get_raw_json_string().error());
+      out = std::move(copy);
+      return simdjson::SUCCESS;
     }
-    case Type::STRING:
-      return std::string(element.get_string().value_unsafe());
-    case Type::INT64: {
-      // Non-negative integers are unsigned, as nlohmann's own parser gives them.
-      std::int64_t value = element.get_int64().value_unsafe();
-      if (value >= 0) return static_cast<std::uint64_t>(value);
-      return value;
-    }
-    case Type::UINT64:
-      return element.get_uint64().value_unsafe();
-    case Type::DOUBLE:
-      return element.get_double().value_unsafe();
-    case Type::BOOL:
-      return element.get_bool().value_unsafe();
-    case Type::NULL_VALUE:
-      return nullptr;
   }
-  return nullptr;
+  std::string_view text;
+  SIMDJSON_TRY(value.get_string().get(text));
+  out = std::string(text);
+  return simdjson::SUCCESS;
 }
 
-static_assert(kIpcTextPadding >= simdjson::SIMDJSON_PADDING);
+error_code read_number(od::value& value, nlohmann::json& out) {
+  od::number number;
+  SIMDJSON_TRY(value.get_number().get(number));
+  switch (number.get_number_type()) {
+    case od::number_type::signed_integer: {
+      // Non-negative integers are unsigned, as nlohmann's own parser gives them.
+      const std::int64_t integer = number.get_int64();
+      if (integer >= 0) {
+        out = static_cast<std::uint64_t>(integer);
+      } else {
+        out = integer;
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::number_type::unsigned_integer:
+      out = number.get_uint64();
+      return simdjson::SUCCESS;
+    case od::number_type::floating_point_number: {
+      // A number of more than 19 digits goes through the parser's slow path, which in this
+      // version leaves 0 in the result (it writes into a copy of it). A 0 is read again by
+      // the function that path calls; a true 0 stays 0.
+      double real = number.get_double();
+      if (std::bit_cast<std::uint64_t>(real) == 0) {
+        real = simdjson::internal::from_chars(value.raw_json_token().data());
+      }
+      out = real;
+      return simdjson::SUCCESS;
+    }
+  }
+  return simdjson::NUMBER_ERROR;
+}
+
+// Reads `value`, found inside `depth` arrays and objects, into `out`. The reading stops where
+// the nesting goes past the limit.
+error_code read_value(od::value value, std::size_t depth, nlohmann::json& out) {
+  od::json_type type;
+  SIMDJSON_TRY(value.type().get(type));
+  switch (type) {
+    case od::json_type::array: {
+      if (depth >= kMaxMessageDepth) return simdjson::DEPTH_ERROR;
+      od::array items;
+      SIMDJSON_TRY(value.get_array().get(items));
+      out = nlohmann::json::array();
+      for (auto item : items) {
+        od::value element;
+        SIMDJSON_TRY(item.get(element));
+        SIMDJSON_TRY(read_value(element, depth + 1, out.emplace_back()));
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::object: {
+      if (depth >= kMaxMessageDepth) return simdjson::DEPTH_ERROR;
+      od::object members;
+      SIMDJSON_TRY(value.get_object().get(members));
+      out = nlohmann::json::object();
+      for (auto member : members) {
+        od::field field;
+        SIMDJSON_TRY(std::move(member).get(field));
+        std::string_view name;
+        SIMDJSON_TRY(field.unescaped_key().get(name));
+        // A name given twice keeps its last value, as JSON.parse does.
+        SIMDJSON_TRY(read_value(field.value(), depth + 1, out[std::string(name)]));
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::string:
+      return read_string(value, out);
+    case od::json_type::number:
+      return read_number(value, out);
+    case od::json_type::boolean: {
+      bool flag;
+      SIMDJSON_TRY(value.get_bool().get(flag));
+      out = flag;
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::null: {
+      bool null;
+      SIMDJSON_TRY(value.is_null().get(null));
+      if (!null) return simdjson::N_ATOM_ERROR;
+      out = nullptr;
+      return simdjson::SUCCESS;
+    }
+  }
+  return simdjson::TAPE_ERROR;
+}
+
+// What a JSON text holds: a message, or why it is not one.
+struct Reading {
+  IpcMessage message;
+  std::string refusal;  // the first found; empty: a message
+};
+
+// The members of the top object. After a refusal the rest is still read: a text that is not
+// JSON is refused as that, wherever it breaks.
+error_code read_members(od::object& members, Reading& reading) {
+  const auto refuse = [&reading](std::string why) {
+    if (reading.refusal.empty()) reading.refusal = std::move(why);
+  };
+  bool key = false, command = false, args = false;
+  nlohmann::json ignored;
+  for (auto member : members) {
+    od::field field;
+    SIMDJSON_TRY(std::move(member).get(field));
+    std::string_view name;
+    SIMDJSON_TRY(field.unescaped_key().get(name));
+    od::value& value = field.value();
+    bool* seen = name == "key" ? &key : name == "cmd" ? &command : name == "args" ? &args : nullptr;
+    if (!seen) {
+      refuse("unexpected member `" + std::string(name) + "`");
+    } else if (*seen) {
+      refuse("member `" + std::string(name) + "` given twice");
+    } else if (seen == &args) {
+      *seen = true;
+      SIMDJSON_TRY(read_value(value, 1, reading.message.args));
+      continue;
+    } else {
+      *seen = true;
+      od::json_type type;
+      SIMDJSON_TRY(value.type().get(type));
+      if (type == od::json_type::string) {
+        std::string_view text;
+        SIMDJSON_TRY(value.get_string().get(text));
+        (seen == &key ? reading.message.key : reading.message.command).assign(text);
+        continue;
+      }
+      // Not "`" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about inserting at the front.
+      refuse(std::string("`").append(name).append("` is not a string"));
+    }
+    SIMDJSON_TRY(read_value(value, 1, ignored));
+  }
+  if (!key || !command || !args) refuse("missing members");
+  return simdjson::SUCCESS;
+}
 
 }  // namespace
 
-// The parser's buffers and a padded copy of the last unpadded text.
+// The parser's buffers and a padded copy of the last text that needed one.
 struct IpcMessageReader::Scratch {
-  simdjson::dom::parser parser;
-  std::unique_ptr<char[]> padded;
-  std::size_t padded_size = 0;
+  od::parser parser;
+  std::unique_ptr<char[]> copy;
+  std::size_t copy_size = 0;
 
-  // `text` itself when padded, else a copy of it followed by the padding.
-  std::string_view pad(IpcText given) {
-    if (given.padded) return given.text;
-    const std::string_view text = given.text;
-    if (padded_size < text.size() + simdjson::SIMDJSON_PADDING) {
-      padded_size = text.size() + simdjson::SIMDJSON_PADDING;
-      padded.reset(new char[padded_size]);
+  // `text` followed by the padding, after `open` and before `close`.
+  std::string_view padded_copy(std::string_view text, std::string_view open = {},
+                               std::string_view close = {}) {
+    const std::size_t size = open.size() + text.size() + close.size();
+    if (copy_size < size + simdjson::SIMDJSON_PADDING) {
+      copy_size = size + simdjson::SIMDJSON_PADDING;
+      copy.reset(new char[copy_size]);
     }
-    if (!text.empty()) std::memcpy(padded.get(), text.data(), text.size());
-    std::memset(padded.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-    return {padded.get(), text.size()};
+    char* end = std::copy(open.begin(), open.end(), copy.get());
+    end = std::copy(text.begin(), text.end(), end);
+    end = std::copy(close.begin(), close.end(), end);
+    std::memset(end, 0, simdjson::SIMDJSON_PADDING);
+    return {copy.get(), size};
+  }
+
+  error_code iterate(std::string_view text, od::document& document) {
+    return parser.iterate(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING)
+        .get(document);
   }
 
   void trim(std::size_t last_size) {
     auto oversized = [last_size](std::size_t size) {
       return size > kIpcKeptBytes && last_size < size / 4;
     };
-    if (oversized(padded_size)) {
-      padded.reset();
-      padded_size = 0;
+    if (oversized(copy_size)) {
+      copy.reset();
+      copy_size = 0;
     }
-    if (oversized(parser.capacity())) parser = simdjson::dom::parser();
+    if (oversized(parser.capacity())) parser = od::parser();
   }
 };
 
@@ -97,66 +234,57 @@ namespace {
 
 using Scratch = IpcMessageReader::Scratch;
 
-// The parser counts depth as it reads and stops at its limit, but a non-empty array or
-// object counts one level more than an empty one: it refuses some texts of exactly the
-// limit's depth. Those, and only those, are scanned and read again with one level more.
-simdjson::error_code parse_within_depth(Scratch& scratch, IpcText given,
-                                        simdjson::dom::element& root) {
-  const std::string_view text = scratch.pad(given);
-  simdjson::dom::parser& parser = scratch.parser;
-  simdjson::error_code error = simdjson::SUCCESS;
-  for (std::size_t depth : {kMaxMessageDepth, kMaxMessageDepth + 1}) {
-    if (parser.max_depth() != depth || parser.capacity() < text.size()) {
-      error = parser.allocate(std::max(text.size(), parser.capacity()), depth);
-      if (error) return error;
+// Reads a text that is a message where it lies (or a padded copy when it comes without
+// padding). Any other text is read inside brackets, as the one element of an array: the
+// parser reads a lone value at the top differently from one inside an array.
+error_code read_text(Scratch& scratch, IpcText given, Reading& reading) {
+  od::document document;
+  const std::size_t first = given.text.find_first_not_of(" \t\n\r");
+  if (first != std::string_view::npos && given.text[first] == '{') {
+    const std::string_view text = given.padded ? given.text : scratch.padded_copy(given.text);
+    SIMDJSON_TRY(scratch.iterate(text, document));
+    od::object members;
+    SIMDJSON_TRY(document.get_object().get(members));
+    SIMDJSON_TRY(read_members(members, reading));
+  } else {
+    SIMDJSON_TRY(scratch.iterate(scratch.padded_copy(given.text, "[", "]"), document));
+    od::array items;
+    SIMDJSON_TRY(document.get_array().get(items));
+    std::size_t count = 0;
+    nlohmann::json ignored;
+    for (auto item : items) {
+      od::value element;
+      SIMDJSON_TRY(item.get(element));
+      SIMDJSON_TRY(read_value(element, 0, ignored));
+      ++count;
     }
-    error = parser.parse(text.data(), text.size(), false).get(root);
-    if (error != simdjson::DEPTH_ERROR ||
-        platform::json_nests_deeper_than(text, kMaxMessageDepth)) {
-      return error;
-    }
+    if (count != 1) return simdjson::TAPE_ERROR;
+    reading.refusal = "not an object";
   }
-  return error;
+  if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+    return simdjson::TRAILING_CONTENT;
+  }
+  return simdjson::SUCCESS;
 }
 
 base::Result<IpcMessage> read_message(Scratch& scratch, IpcText given) {
   const std::string_view text = given.text;
-  simdjson::dom::element root;
-  simdjson::error_code error = parse_within_depth(scratch, given, root);
+  Reading reading;
+  error_code error = read_text(scratch, given, reading);
   if (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) {
     if (std::optional<std::string> mended = mend_wide_json(text)) {
-      error = parse_within_depth(scratch, IpcText{*mended}, root);
+      reading = Reading();
+      error = read_text(scratch, IpcText{*mended}, reading);
     }
   }
-  // A text that is both deep and broken is refused as deep, wherever it breaks.
-  if (error == simdjson::DEPTH_ERROR ||
-      (error && platform::json_nests_deeper_than(text, kMaxMessageDepth))) {
-    return malformed("nested too deeply");
+  // A failed reading (stopped at the depth limit or broken) is told apart by the scan: a text
+  // nested past the limit is refused as deep wherever it breaks, any other as not JSON.
+  if (error) {
+    return malformed(platform::json_nests_deeper_than(text, kMaxMessageDepth) ? "nested too deeply"
+                                                                              : "not JSON");
   }
-  if (error) return malformed("not JSON");
-  simdjson::dom::object members;
-  if (root.get_object().get(members) != simdjson::SUCCESS) return malformed("not an object");
-  IpcMessage message;
-  bool key = false, command = false, args = false;
-  for (simdjson::dom::key_value_pair member : members) {
-    std::string_view name = member.key;
-    bool* seen = name == "key" ? &key : name == "cmd" ? &command : name == "args" ? &args : nullptr;
-    if (!seen) return malformed("unexpected member `" + std::string(name) + "`");
-    if (*seen) return malformed("member `" + std::string(name) + "` given twice");
-    *seen = true;
-    if (name == "args") {
-      message.args = to_json(member.value);
-      continue;
-    }
-    std::string_view value;
-    if (member.value.get_string().get(value) != simdjson::SUCCESS) {
-      // Not "`" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about inserting at the front.
-      return malformed(std::string("`").append(name).append("` is not a string"));
-    }
-    (name == "key" ? message.key : message.command).assign(value.data(), value.size());
-  }
-  if (!key || !command || !args) return malformed("missing members");
-  return message;
+  if (!reading.refusal.empty()) return malformed(reading.refusal);
+  return std::move(reading.message);
 }
 
 }  // namespace
