@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -75,11 +76,12 @@ error_code read_number(od::value& value, nlohmann::json& out) {
       return simdjson::SUCCESS;
     case od::number_type::floating_point_number: {
       // A number of more than 19 digits goes through the parser's slow path, which in this
-      // version leaves 0 in the result (it writes into a copy of it). A 0 is read again by
-      // the function that path calls; a true 0 stays 0.
+      // version leaves 0 in the result (it writes into a copy of it). A 0 is read again from
+      // the token, rounded to nearest as the parser rounds; a true 0 stays 0.
       double real = number.get_double();
       if (std::bit_cast<std::uint64_t>(real) == 0) {
-        real = simdjson::internal::from_chars(value.raw_json_token().data());
+        const std::string_view token = value.raw_json_token();
+        std::from_chars(token.data(), token.data() + token.size(), real);
       }
       out = real;
       return simdjson::SUCCESS;
