@@ -13,6 +13,7 @@
 
 #include "framework/ipc/message.h"
 #include "tests/framework/ipc_dom_reader.h"
+#include "tests/support/printable.h"
 
 namespace fw {
 namespace {
@@ -40,27 +41,11 @@ bool same_json(const json& a, const json& b) {
   }
 }
 
-// The text with its bytes outside printable ASCII as \xNN, cut to a readable length.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text.substr(0, 300)) {
-    if (c >= 0x20 && c < 0x7f && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      static const char digits[] = "0123456789abcdef";
-      out += "\\x";
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  if (text.size() > 300) out += "... (" + std::to_string(text.size()) + " bytes)";
-  return out;
-}
-
 std::string described(const base::Result<IpcMessage>& message) {
   if (!message.ok()) return "error \"" + message.error() + "\"";
-  return "key " + shown(message->key) + ", cmd " + shown(message->command) + ", args " +
-         shown(message->args.dump(-1, ' ', false, json::error_handler_t::replace));
+  return "key " + tamzo_test::printable(message->key) + ", cmd " +
+         tamzo_test::printable(message->command) + ", args " +
+         tamzo_test::printable(message->args.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 bool same_answer(const base::Result<IpcMessage>& a, const base::Result<IpcMessage>& b) {
@@ -373,7 +358,8 @@ TEST(IpcMessageReader, AnswersAsTheDomReaderOnGeneratedTexts) {
     for (const auto& answer : answers) {
       if (!same_answer(answer, expected)) {
         ++failures;
-        ADD_FAILURE() << "case " << i << ": " << shown(text) << "\n  read: " << described(answer)
+        ADD_FAILURE() << "case " << i << ": " << tamzo_test::printable(text)
+                      << "\n  read: " << described(answer)
                       << "\n  DOM reader: " << described(expected);
         break;
       }
@@ -447,8 +433,8 @@ TEST(IpcMessageReader, AnswersAsTheDomReaderOnTheEdges) {
       const base::Result<IpcMessage> answer =
           reader.read({std::string_view(padded.data(), text.size()), true});
       EXPECT_TRUE(same_answer(answer, expected))
-          << shown(text) << " padded with " << shown({&pad, 1}) << "\n  read: " << described(answer)
-          << "\n  DOM reader: " << described(expected);
+          << tamzo_test::printable(text) << " padded with " << tamzo_test::printable({&pad, 1})
+          << "\n  read: " << described(answer) << "\n  DOM reader: " << described(expected);
     }
   }
 }

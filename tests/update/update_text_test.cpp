@@ -17,6 +17,7 @@
 #include "src/update/path_text.h"
 #include "src/update/update_installer.h"
 #include "src/update/update_progress.h"
+#include "tests/support/printable.h"
 
 namespace {
 
@@ -40,26 +41,10 @@ Answer answer_of(const base::Result<T>& result) {
   return result ? ok(*result) : fails(result.error());
 }
 
-std::string printable(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes.substr(0, 80)) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  if (bytes.size() > 80) out += "... (" + std::to_string(bytes.size()) + " bytes)";
-  return out;
-}
-
 void expect_answer(const Answer& got, const Answer& want, std::string_view input) {
   EXPECT_EQ(got.error, want.error)
-      << "input: " << printable(input) << " got " << printable(got.value);
-  EXPECT_EQ(got.value, want.value) << "input: " << printable(input);
+      << "input: " << tamzo_test::printable(input) << " got " << tamzo_test::printable(got.value);
+  EXPECT_EQ(got.value, want.value) << "input: " << tamzo_test::printable(input);
 }
 
 TEST(InstallerName, CleansAndAcceptsByTable) {
@@ -231,10 +216,11 @@ TEST(Base64Lenient, MatchesTheByteByByteReaderOnGeneratedTexts) {
     }
     const auto want = reference_decode(text);
     const auto got = decode_base64_lenient(text);
-    ASSERT_EQ(got.ok(), want.has_value()) << "input: " << printable(text);
-    ASSERT_EQ(tamzo::is_lenient_base64(text), want.has_value()) << "input: " << printable(text);
+    ASSERT_EQ(got.ok(), want.has_value()) << "input: " << tamzo_test::printable(text);
+    ASSERT_EQ(tamzo::is_lenient_base64(text), want.has_value())
+        << "input: " << tamzo_test::printable(text);
     if (want) {
-      ASSERT_EQ(*got, *want) << "input: " << printable(text);
+      ASSERT_EQ(*got, *want) << "input: " << tamzo_test::printable(text);
       // The same text in pieces cut anywhere.
       tamzo::Base64LenientState state;
       std::string pieces;
@@ -242,11 +228,11 @@ TEST(Base64Lenient, MatchesTheByteByByteReaderOnGeneratedTexts) {
         const std::size_t piece = std::min<std::size_t>(text.size() - at, 1 + random() % 13);
         std::string out(tamzo::base64_decode_bound(piece), '\0');
         const auto n = tamzo::decode_base64_lenient_step(text.substr(at, piece), state, out.data());
-        ASSERT_TRUE(n.has_value()) << "input: " << printable(text);
+        ASSERT_TRUE(n.has_value()) << "input: " << tamzo_test::printable(text);
         pieces.append(out, 0, *n);
         at += piece;
       }
-      ASSERT_EQ(pieces, *want) << "input: " << printable(text);
+      ASSERT_EQ(pieces, *want) << "input: " << tamzo_test::printable(text);
     }
   }
   // Long runs of the alphabet with one other byte anywhere, or none, so that the block
@@ -257,9 +243,9 @@ TEST(Base64Lenient, MatchesTheByteByByteReaderOnGeneratedTexts) {
     if (round % 8 != 0) text[random() % text.size()] = static_cast<char>(random() % 256);
     const auto want = reference_decode(text);
     const auto got = decode_base64_lenient(text);
-    ASSERT_EQ(got.ok(), want.has_value()) << "input: " << printable(text);
+    ASSERT_EQ(got.ok(), want.has_value()) << "input: " << tamzo_test::printable(text);
     if (want) {
-      ASSERT_EQ(*got, *want) << "input: " << printable(text);
+      ASSERT_EQ(*got, *want) << "input: " << tamzo_test::printable(text);
     }
   }
   // Every length of real data, with line breaks every 76 symbols.
@@ -337,8 +323,9 @@ TEST(PathText, ReplacesInvalidUtf8ByTable) {
        "a" + r + "b"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(base::lossy_utf8(c.bytes), c.text) << printable(c.bytes);
-    EXPECT_EQ(tamzo::path_text(std::filesystem::path(c.bytes)), c.text) << printable(c.bytes);
+    EXPECT_EQ(base::lossy_utf8(c.bytes), c.text) << tamzo_test::printable(c.bytes);
+    EXPECT_EQ(tamzo::path_text(std::filesystem::path(c.bytes)), c.text)
+        << tamzo_test::printable(c.bytes);
   }
 }
 

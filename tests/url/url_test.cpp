@@ -5,32 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/printable.h"
 #include "url/url.h"
 
 namespace {
 
 constexpr std::nullopt_t kFails = std::nullopt;
 
-std::string show(std::string_view input) {
-  std::string out;
-  for (unsigned char c : input) {
-    if (c < 0x20 || c >= 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::optional<url::Url> parse_with(std::string_view input, std::string_view base) {
   if (base.empty()) return url::parse(input);
   const std::optional<url::Url> b = url::parse(base);
   if (!b) {
-    ADD_FAILURE() << "base does not parse: " << show(base);
+    ADD_FAILURE() << "base does not parse: " << tamzo_test::printable(base);
     return std::nullopt;
   }
   return url::parse(input, &*b);
@@ -115,7 +101,7 @@ constexpr StartCase kStartCases[] = {
 
 TEST(UrlParse, StartAddresses) {
   for (const StartCase& c : kStartCases) {
-    SCOPED_TRACE(show(c.input));
+    SCOPED_TRACE(tamzo_test::printable(c.input));
     const std::optional<url::Url> u = url::parse(std::string(c.input));
     EXPECT_EQ(u.has_value(), c.scheme.has_value());
     if (u.has_value() != c.scheme.has_value()) continue;
@@ -145,7 +131,7 @@ constexpr std::string_view kInvalidUtf8[] = {
 
 TEST(UrlParse, RefusesInvalidUtf8) {
   for (std::string_view input : kInvalidUtf8) {
-    EXPECT_FALSE(url::parse(input).has_value()) << show(input);
+    EXPECT_FALSE(url::parse(input).has_value()) << tamzo_test::printable(input);
   }
   // The same inputs with the bad bytes replaced by good ones parse, so the
   // refusal above is about the encoding.
@@ -224,7 +210,7 @@ constexpr ParseCase kParseCases[] = {
 
 TEST(UrlParse, StandardCases) {
   for (const ParseCase& c : kParseCases) {
-    SCOPED_TRACE(show(c.input) + " against " + show(c.base));
+    SCOPED_TRACE(tamzo_test::printable(c.input) + " against " + tamzo_test::printable(c.base));
     const std::optional<url::Url> u = parse_with(c.input, c.base);
     EXPECT_EQ(u.has_value(), c.href.has_value());
     if (u.has_value() != c.href.has_value()) continue;
@@ -270,7 +256,7 @@ constexpr PartsCase kPartsCases[] = {
 
 TEST(UrlAccessors, Components) {
   for (const PartsCase& c : kPartsCases) {
-    SCOPED_TRACE(show(c.input));
+    SCOPED_TRACE(tamzo_test::printable(c.input));
     const std::optional<url::Url> u = url::parse(c.input);
     EXPECT_TRUE(u.has_value());
     if (!u.has_value()) continue;
