@@ -24,7 +24,7 @@ struct IpcBodyBuffer {
 
   // Called after each message of the window, whichever way it came.
   void message_read(std::size_t size) {
-    if (room > kIpcKeptBytes && size < room / 4) *this = IpcBodyBuffer();
+    if (ipc_buffer_outgrown(room, size)) *this = IpcBodyBuffer();
   }
 };
 

@@ -15,6 +15,11 @@ inline constexpr std::size_t kIpcTextPadding = 64;
 // its memory and the calls after it do not keep it.
 inline constexpr std::size_t kIpcKeptBytes = 1u << 20;
 
+// Whether a buffer of `room` bytes is to be released after a message of `message_size`.
+constexpr bool ipc_buffer_outgrown(std::size_t room, std::size_t message_size) {
+  return room > kIpcKeptBytes && message_size < room / 4;
+}
+
 struct IpcText {
   std::string_view text;
   bool padded = false;  // kIpcTextPadding readable bytes follow `text`

@@ -221,14 +221,11 @@ struct IpcMessageReader::Scratch {
   }
 
   void trim(std::size_t last_size) {
-    auto oversized = [last_size](std::size_t size) {
-      return size > kIpcKeptBytes && last_size < size / 4;
-    };
-    if (oversized(copy_size)) {
+    if (ipc_buffer_outgrown(copy_size, last_size)) {
       copy.reset();
       copy_size = 0;
     }
-    if (oversized(parser.capacity())) parser = od::parser();
+    if (ipc_buffer_outgrown(parser.capacity(), last_size)) parser = od::parser();
   }
 };
 

@@ -369,6 +369,10 @@ TEST(IpcMessageReader, AnswersAsTheDomReaderOnGeneratedTexts) {
 
 // Texts the generator meets seldom or never: a lone value at the top (which the parser reads
 // differently from one inside an array), NUL after a value, padding that closes the text.
+std::string message_with(const std::string& args) {
+  return std::string("{\"key\":\"k\",\"cmd\":\"c\",\"args\":").append(args).append("}");
+}
+
 TEST(IpcMessageReader, AnswersAsTheDomReaderOnTheEdges) {
   const std::string nul(1, '\0');
   const std::string long_number = "1." + std::string(2000, '0');
@@ -424,6 +428,14 @@ TEST(IpcMessageReader, AnswersAsTheDomReaderOnTheEdges) {
       "{\"key\":\"k\",\"cmd\":\"c\",\"args\":{\"a\" 1}}",
       "{\"key\":\"k\",\"cmd\":\"c\",\"args\":{1:1}}",
       "{\"key\":\"k\",\"cmd\":\"c\",\"args\":01}",
+      // Numbers of many digits, which take the parser's slow path: beyond the range of a
+      // double, below it, and within it.
+      message_with("1" + std::string(400, '0')),
+      message_with("-1" + std::string(400, '0') + ".5"),
+      message_with("1" + std::string(330, '0') + "e-30"),
+      message_with("0." + std::string(400, '0') + "1"),
+      message_with("0." + std::string(30, '0') + "1e-300"),
+      message_with("1" + std::string(25, '0') + "e290"),
   };
   IpcMessageReader reader;
   for (const std::string& text : cases) {
