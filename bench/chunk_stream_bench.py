@@ -47,13 +47,11 @@ sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
 from harness import find_built  # noqa: E402
+from harness import PANEL_ADDRESS, PANEL_PATH  # noqa: E402
 import test_server  # noqa: E402  (on the path through harness)
-from echo_pages import bench_page, default_reference  # noqa: E402
+from echo_pages import KEY_LENGTH, bench_page, default_reference  # noqa: E402
 from rounds import DEFAULT_ROUNDS, Side, ratio_of_medians, summary_line  # noqa: E402
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
-PANEL_PATH = "/app/fenwardesk"
-KEY_LENGTH = 32  # hex digits of the shell's invoke key
 BATCH_BYTES = 2 << 20
 TARGET_RATE_RATIO = 0.95  # shell / the scheme floor in MB/s, at least
 TARGET_EXTRA_BATCHES = 3  # UI process growth at most this many batches of base64 text

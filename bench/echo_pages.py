@@ -8,6 +8,8 @@ from pathlib import Path
 from harness import find_built, js_literal
 import test_server
 
+KEY_LENGTH = 32  # hex digits of the shell's invoke key, which the reference's pages copy
+
 
 def default_reference(shell: str) -> str:
     """The echo reference built beside the shell, else one from the usual build folders."""

@@ -41,12 +41,10 @@ sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
 from harness import find_built  # noqa: E402
-from echo_pages import bench_page, default_reference  # noqa: E402
+from harness import PANEL_ADDRESS, PANEL_PATH  # noqa: E402
+from echo_pages import KEY_LENGTH, bench_page, default_reference  # noqa: E402
 from rounds import DEFAULT_ROUNDS, Side, ratio_of_medians, summary_line  # noqa: E402
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
-PANEL_PATH = "/app/fenwardesk"
-KEY_LENGTH = 32  # hex digits of the shell's invoke key
 TARGET_P50_RATIO = 1.3  # shell / reference, at most
 TARGET_SWEEP_RATIO = 0.9  # shell / the better floor, at least, at every size
 TARGET_BIG_RATIO = 0.95  # shell / the scheme floor at BIG_SIZE, at least

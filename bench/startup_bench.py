@@ -30,9 +30,9 @@ sys.path.insert(0, str(SOURCE_DIR / "bench"))
 
 import harness  # noqa: E402
 from harness import find_built  # noqa: E402
+from harness import PANEL_ADDRESS  # noqa: E402
 from rounds import DEFAULT_ROUNDS, interleaved, ratio_of_medians, summary_line  # noqa: E402
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 TARGET_MEDIAN_RATIO = 1.0
 TARGET_P90_RATIO = 1.1
 SHELL = "shell"

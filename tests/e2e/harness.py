@@ -36,6 +36,9 @@ sys.path.insert(0, str(SOURCE_DIR / "tools"))
 import test_server  # noqa: E402  (found through the path above)
 
 STAND_INS_DIR = SOURCE_DIR / "tools" / "stand-ins"
+# The panel of a test build (its application host is localhost), and its path.
+PANEL_PATH = "/app/fenwardesk"
+PANEL_ADDRESS = "https://localhost" + PANEL_PATH + "?standalone=1&sv=1.0.0.11"
 DISPLAY = ":99"
 TEST_HOSTS = (
     "localhost",

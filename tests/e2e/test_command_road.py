@@ -15,8 +15,8 @@ from typing import Any, Optional
 
 import harness
 from harness import js_literal
+from harness import PANEL_PATH
 
-PANEL_PATH = "/app/fenwardesk"
 NOT_OWN_READY = "ready: not the application's own page"
 NOT_OWN_GATE = "gate: not the application's own page"
 INVOKE_TIMEOUT_MS = 10000

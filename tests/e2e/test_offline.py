@@ -18,9 +18,9 @@ import unittest
 from typing import Callable, Optional, Sequence
 
 import harness
+from harness import PANEL_ADDRESS
 import test_server
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 TITLE_EN = "Fenward Desk"
 OFFLINE_BACKGROUND = (0x0B, 0x12, 0x20)
 # The page retries every 10 s; the bound leaves room for the load itself.

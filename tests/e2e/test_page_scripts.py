@@ -13,8 +13,8 @@ import urllib.parse
 from pathlib import Path
 
 import harness
+from harness import PANEL_PATH
 
-PANEL_PATH = "/app/fenwardesk"
 PANEL_TARGET = "/app/fenwardesk?standalone=1&sv=1.0.0.11"
 BOUNCE_KEY = "tamzo.scope.bounce"
 

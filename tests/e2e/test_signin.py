@@ -26,10 +26,9 @@ from pathlib import Path
 from typing import Any, Optional, Sequence
 
 import harness
+from harness import PANEL_ADDRESS as PANEL, PANEL_PATH
 import test_server
 
-PANEL_PATH = "/app/fenwardesk"
-PANEL = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 PANEL_NEXT = "%2Fapp%2Ffenwardesk%3Fstandalone%3D1%26sv%3D1.0.0.11"
 PRIVATE_PATH = "/private"
 

@@ -15,8 +15,8 @@ import unittest
 from pathlib import Path
 
 import harness
+from harness import PANEL_ADDRESS
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 
 # The page function that turns a call's promise into its report entry; an answer that has
 # not come after WITHIN_MS milliseconds is "no answer".

@@ -13,8 +13,8 @@ import unittest
 import urllib.parse
 
 import harness
+from harness import PANEL_ADDRESS
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
 REG_KEY = "HKCU\\Software\\tamzo\\Tamzo-fenwardesk"
 REG_ARGS = ["query", REG_KEY, "/v", "Installer Language"]
 TITLE_EN = "Fenward Desk"

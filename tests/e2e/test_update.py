@@ -26,9 +26,8 @@ from typing import Any, Optional
 
 import harness
 from harness import js_literal
+from harness import PANEL_ADDRESS, PANEL_PATH
 
-PANEL_ADDRESS = "https://localhost/app/fenwardesk?standalone=1&sv=1.0.0.11"
-PANEL_PATH = "/app/fenwardesk"
 INSTALLER_PATH = "/downloads/TamzoSetup.exe"
 CHUNK = 2 << 20
 STREAM_BYTES = 50 << 20
