@@ -370,6 +370,21 @@ class Program:
                 args.append(line)
         return calls
 
+    def calls_of(
+        self,
+        name: str,
+        until: Callable[[list[list[str]]], bool] = lambda calls: True,
+        timeout: float = 10.0,
+    ) -> list[list[str]]:
+        """The argument vectors that the stand-in `name` recorded, once `until` holds for them
+        or `timeout` seconds have passed: what the shell starts detached is not waited for."""
+        deadline = time.monotonic() + timeout
+        while True:
+            calls = [args for called, args in self.stand_in_calls() if called == name]
+            if until(calls) or time.monotonic() > deadline:
+                return calls
+            time.sleep(0.05)
+
     def stop(self, timeout: float = 5.0) -> Optional[int]:
         code = _kill_group(self.popen, timeout)
         _end_detached(self.env.get("XDG_RUNTIME_DIR"))

@@ -10,7 +10,6 @@ from __future__ import annotations
 import json
 import os
 import shutil
-import time
 import unittest
 from pathlib import Path
 
@@ -66,16 +65,6 @@ class InstalledTest(harness.E2ETestCase):
         self.assertEqual(report.get("href"), CATALOGUE, report.data)
         return program, report.get("results")
 
-    def explorer_calls(self, program: harness.Program, count: int) -> list:
-        """The stand-in's recorded argument vectors, once `count` are there (or at the end
-        of a bounded wait): explorer.exe is not waited for by the shell."""
-        deadline = time.monotonic() + 10.0
-        while True:
-            calls = [args for name, args in program.stand_in_calls() if name == "explorer.exe"]
-            if len(calls) >= count or time.monotonic() > deadline:
-                return calls
-            time.sleep(0.05)
-
     def test_list_and_launch(self) -> None:
         programs = Path(self.session.folder) / "tamzo-programs"
         programs.mkdir()
@@ -103,7 +92,7 @@ class InstalledTest(harness.E2ETestCase):
         self.assertEqual(downloaded.parent, Path(program.env["TMPDIR"]) / "tamzo-tirvan", results)
         self.assertEqual(results[5], err("not installed"), program.describe())
 
-        self.assertEqual(self.explorer_calls(program, 1), [[str(programs / "Updater.exe")]])
+        self.assertEqual(program.calls_of("explorer.exe", lambda calls: len(calls) >= 1), [[str(programs / "Updater.exe")]])
         calls = program.stand_in_calls()
         self.assertEqual([name for name, _ in calls].count("powershell"), 1, calls)
         self.assertEqual([name for name, _ in calls].count("explorer.exe"), 1, calls)

@@ -86,7 +86,7 @@ class LinkSchemesTest(harness.E2ETestCase):
         return self.session.run(stand_ins=[HANDLER], profile=profile)
 
     def handler_calls(self, program: harness.Program) -> list[list[str]]:
-        return [args for name, args in program.stand_in_calls() if name == HANDLER]
+        return program.calls_of(HANDLER)
 
     def assert_page_stayed(self, program: harness.Program, since: float) -> None:
         """The first document reports for STAY seconds after `since`, and no other came."""

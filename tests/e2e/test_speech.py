@@ -114,22 +114,12 @@ class SpeechTest(harness.E2ETestCase):
         self.assertEqual(report.get("href"), PANEL_ADDRESS, report.data)
         return program, report.get("results")
 
-    def spd_say_calls(self, program: harness.Program, count: int) -> list:
-        """The stand-in's recorded argument vectors, once `count` are there (or at the end
-        of a bounded wait): the speaking run is not waited for by the shell."""
-        deadline = time.monotonic() + 10.0
-        while True:
-            calls = [args for name, args in program.stand_in_calls() if name == "spd-say"]
-            if len(calls) >= count or time.monotonic() > deadline:
-                return calls
-            time.sleep(0.05)
-
     def test_speak_with_stand_in(self) -> None:
         program, results = self.run_plan(
             [["tts_speak", SPEAK_ARGS], ["tts_available", {}]], stand_ins=["spd-say"]
         )
         self.assertEqual(results, [ok(None), ok(True)], program.describe())
-        self.assertEqual(self.spd_say_calls(program, 2), [["-C"], SPOKEN], program.describe())
+        self.assertEqual(program.calls_of("spd-say", lambda calls: len(calls) >= 2), [["-C"], SPOKEN], program.describe())
 
     def quick_speaking_plan(self) -> list:
         """Twenty speaking calls and a window command, all started at once."""
@@ -146,13 +136,10 @@ class SpeechTest(harness.E2ETestCase):
         )
         self.assertEqual(results[:20], [ok(None)] * 20, program.describe())
         self.assertTrue(results[20].get("ok"), results[20])
-        deadline = time.monotonic() + 10.0
-        while True:
-            calls = [args for name, args in program.stand_in_calls() if name == "spd-say"]
-            spoken = [args[-1] for args in calls if args != ["-C"]]
-            if len(spoken) >= 20 or time.monotonic() > deadline:
-                break
-            time.sleep(0.05)
+        calls = program.calls_of(
+            "spd-say", lambda calls: len([args for args in calls if args != ["-C"]]) >= 20
+        )
+        spoken = [args[-1] for args in calls if args != ["-C"]]
         self.assertEqual(sorted(spoken), sorted(f"sentence {i}" for i in range(20)))
         # Every hung stop run is ended, with its process group, once past its limit.
         pids = [int(line) for line in hung.read_text().split()]
